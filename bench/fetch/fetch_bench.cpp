@@ -1,5 +1,6 @@
 // Fetches every row of a table through DbFetch into text buffers, as the export does, and
-// prints rows per second. Usage: fetch_bench DBDIR USER TABLE (password on standard input).
+// prints rows per second. Usage: fetch_bench DBDIR USER TABLE|SELECT (password on standard
+// input); a whole SELECT in place of the table measures the export's own query.
 #include "db/db.h"
 #include "oci/drivers.h"
 
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: fetch_bench DBDIR USER TABLE < password\n");
+    std::fprintf(stderr, "usage: fetch_bench DBDIR USER TABLE|SELECT < password\n");
     return 2;
   }
   std::string password;
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   oci::RegisterBuiltinDrivers();
   if (!DbLogon(argv[2], password.c_str(), argv[1])) return 1;
 
-  std::string statement = std::string("SELECT * FROM ") + argv[3];
+  std::string statement = argv[3];
+  if (statement.rfind("SELECT ", 0) != 0) statement = "SELECT * FROM " + statement;
   DbCursor cursor;
   DbOpenCursor(&cursor);
   DbParse(&cursor, statement.c_str());
