@@ -13,6 +13,7 @@
 #include "oci/local/catalog.h"
 #include "oci/local/oracle_functions.h"
 #include "oci/local/oracle_types.h"
+#include "oci/local/read_ahead.h"
 #include "oci/local/session_state.h"
 #include "oci/local/sql_translate.h"
 #include "oci/number_text.h"
@@ -38,10 +39,14 @@ using local::OracleType;
 using local::SchemaAccess;
 using local::SessionState;
 using local::StatementKind;
+using local::StoredValue;
 
 constexpr int kNotConnected = 3114;
 constexpr int kInsufficientPrivileges = 1031;
 constexpr int kTooManySchemas = 1000;
+// A query that has given this many rows is read on ahead by a thread of its own; shorter
+// ones, as most are, never start one.
+constexpr std::uint64_t kReadAheadAfter = 256;
 
 // --- errors ------------------------------------------------------------------------------
 
@@ -136,6 +141,14 @@ class Internal {
 int RunInternal(SessionState& state, const char* sql) {
   Internal internal(state);
   return sqlite3_exec(state.db, sql, nullptr, nullptr, nullptr);
+}
+
+// Every call that may use the connection first stops the thread reading ahead, if any: it
+// waits between two rows until its query is fetched from again.
+void ParkReading(SessionState& state) {
+  if (state.reading == nullptr) return;
+  state.reading->Park();
+  state.reading = nullptr;
 }
 
 Status Commit(SessionState& state) {
@@ -334,10 +347,10 @@ struct ColumnState {
   Field field;
 };
 
-void Hex(const unsigned char* bytes, int size, std::string& out) {
+void Hex(const unsigned char* bytes, std::size_t size, std::string& out) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  out.resize(static_cast<std::size_t>(size) * 2);
-  for (int i = 0; i < size; ++i) {
+  out.resize(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
     out[2 * i] = kDigits[bytes[i] >> 4];
     out[2 * i + 1] = kDigits[bytes[i] & 15];
   }
@@ -386,6 +399,42 @@ void DoubleText(double value, std::string& out) {
   out.append(magnitude);
 }
 
+// What the text form of a value is made from. A number read as text (a number stored in a
+// VARCHAR2 column) takes SQLite's own text of it.
+StoredValue StoredValueOf(sqlite3_value* value, FetchForm form) {
+  StoredValue stored;
+  stored.storage = sqlite3_value_type(value);
+  switch (stored.storage) {
+    case SQLITE_NULL:
+      return stored;
+    case SQLITE_BLOB:
+      stored.bytes = static_cast<const char*>(sqlite3_value_blob(value));
+      stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+      return stored;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      if (form == FetchForm::kRowid) {
+        stored.integer = sqlite3_value_int64(value);
+        return stored;
+      }
+      if (form == FetchForm::kNumber || form == FetchForm::kDynamic) {
+        if (stored.storage == SQLITE_INTEGER) {
+          stored.integer = sqlite3_value_int64(value);
+        } else {
+          stored.real = sqlite3_value_double(value);
+        }
+        return stored;
+      }
+      stored.storage = SQLITE_TEXT;
+      break;
+    default:
+      break;
+  }
+  stored.bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+  return stored;
+}
+
 class LocalStatement : public Statement {
  public:
   LocalStatement(std::shared_ptr<SessionState> state, sqlite3_stmt* stmt, StatementKind kind,
@@ -399,6 +448,8 @@ class LocalStatement : public Statement {
   }
 
   ~LocalStatement() override {
+    StopReadAhead();
+    ParkReading(*state_);
     sqlite3_finalize(stmt_);
     if (!state_->loggedOff) Unpin(*state_, pinned_);
   }
@@ -416,6 +467,8 @@ class LocalStatement : public Statement {
   Status Execute() override {
     if (state_->loggedOff) return Fail(kNotConnected);
     SessionState& state = *state_;
+    StopReadAhead();
+    ParkReading(state);
     rows_ = 0;
     pending_ = false;
     done_ = false;
@@ -452,6 +505,48 @@ class LocalStatement : public Statement {
   Status Fetch() override {
     if (state_->loggedOff) return Fail(kNotConnected);
     if (!executed_ || columns_.empty()) return Fail(1002);
+    if (readAhead_ == nullptr && rows_ >= kReadAheadAfter && !done_) StartReadAhead();
+    if (readAhead_ != nullptr) {
+      if (state_->reading != readAhead_.get()) {
+        ParkReading(*state_);
+        readAhead_->Resume();
+        state_->reading = readAhead_.get();
+      }
+      // rows_ only counts up to the read-ahead; a query has no RowsAffected.
+      Status status = readAhead_->Next();
+      if (!status.ok()) return status;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Convert(readAhead_->Value(static_cast<int>(i)), columns_[i]);
+      }
+      return Ok();
+    }
+    ParkReading(*state_);
+    Status status = StepRow();
+    if (!status.ok()) return status;
+    ++rows_;
+    for (std::size_t i = 0; i < columns_.size(); ++i) Convert(CurrentValue(static_cast<int>(i)), columns_[i]);
+    return Ok();
+  }
+
+  Field Column(int index) const override {
+    if (index < 0 || index >= static_cast<int>(columns_.size())) return {};
+    return columns_[static_cast<std::size_t>(index)].field;
+  }
+
+  std::uint64_t RowsAffected() const override { return rows_; }
+
+ private:
+  int Step() {
+    // Cleared only when set: a write at every row would take the session's cache line from
+    // the fetching thread while the rows are read ahead.
+    if (!state_->errors.first.ok()) state_->errors.first = {};
+    if (!state_->denial.ok()) state_->denial = {};
+    return sqlite3_step(stmt_);
+  }
+
+  // On to the next row: 0, 1403 at the end, or the error. Runs on the reading thread once
+  // there is one.
+  Status StepRow() {
     if (pending_) {
       pending_ = false;
     } else {
@@ -468,23 +563,25 @@ class LocalStatement : public Statement {
         return status;
       }
     }
-    ++rows_;
-    for (std::size_t i = 0; i < columns_.size(); ++i) Convert(static_cast<int>(i), columns_[i]);
     return Ok();
   }
 
-  Field Column(int index) const override {
-    if (index < 0 || index >= static_cast<int>(columns_.size())) return {};
-    return columns_[static_cast<std::size_t>(index)].field;
+  // A value of the current row. The value functions are used on the column's value because
+  // each sqlite3_column_ call pays for its own checks.
+  StoredValue CurrentValue(int index) const {
+    return StoredValueOf(sqlite3_column_value(stmt_, index),
+                         columns_[static_cast<std::size_t>(index)].type.form);
   }
 
-  std::uint64_t RowsAffected() const override { return rows_; }
+  void StartReadAhead() {
+    ParkReading(*state_);
+    readAhead_ = local::ReadAhead::Start(static_cast<int>(columns_.size()), reading_);
+    state_->reading = readAhead_.get();
+  }
 
- private:
-  int Step() {
-    state_->errors.first = {};
-    state_->denial = {};
-    return sqlite3_step(stmt_);
+  void StopReadAhead() {
+    if (state_->reading == readAhead_.get()) state_->reading = nullptr;
+    readAhead_.reset();
   }
 
   void DescribeColumns() {
@@ -528,49 +625,43 @@ class LocalStatement : public Statement {
     SetText(column, column.buffer.data(), column.buffer.size());
   }
 
-  void NumberFromValue(sqlite3_value* value, int storage, ColumnState& column) {
-    if (storage == SQLITE_INTEGER) {
+  void NumberFromValue(const StoredValue& value, ColumnState& column) {
+    if (value.storage == SQLITE_INTEGER) {
       char digits[24];
-      auto result = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value));
+      auto result = std::to_chars(digits, digits + sizeof digits, value.integer);
       column.buffer.assign(digits, result.ptr);
     } else {
-      DoubleText(sqlite3_value_double(value), column.buffer);
+      DoubleText(value.real, column.buffer);
     }
     SetBuffer(column);
   }
 
-  // One value of the current row into its text form. The value functions are used on the
-  // column's value because each sqlite3_column_ call pays for its own checks.
-  void Convert(int i, ColumnState& column) {
-    sqlite3_value* value = sqlite3_column_value(stmt_, i);
-    int storage = sqlite3_value_type(value);
-    if (storage == SQLITE_NULL) {
+  // One value of the current row into its text form.
+  void Convert(const StoredValue& value, ColumnState& column) {
+    if (value.storage == SQLITE_NULL) {
       column.field = {};
       return;
     }
-    if (storage == SQLITE_BLOB) {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
-      int size = sqlite3_value_bytes(value);
-      if (column.type.form == FetchForm::kBinary) {
-        Hex(bytes, size, column.buffer);
+    FetchForm form = column.type.form;
+    if (value.storage == SQLITE_BLOB) {
+      if (form == FetchForm::kBinary) {
+        Hex(reinterpret_cast<const unsigned char*>(value.bytes), value.size, column.buffer);
         return SetBuffer(column);
       }
-      return SetText(column, reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+      return SetText(column, value.bytes, value.size);
     }
-    bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
-    FetchForm form = column.type.form;
-    if (numeric && (form == FetchForm::kNumber || form == FetchForm::kDynamic)) {
-      return NumberFromValue(value, storage, column);
+    if (value.storage == SQLITE_INTEGER || value.storage == SQLITE_FLOAT) {
+      if (form == FetchForm::kRowid) {
+        char text[40];
+        int size = std::snprintf(text, sizeof text, "%08llX.0000.0001",
+                                 static_cast<unsigned long long>(value.integer));
+        column.buffer.assign(text, static_cast<std::size_t>(size));
+        return SetBuffer(column);
+      }
+      return NumberFromValue(value, column);
     }
-    if (numeric && form == FetchForm::kRowid) {
-      char text[40];
-      int size = std::snprintf(text, sizeof text, "%08llX.0000.0001",
-                               static_cast<unsigned long long>(sqlite3_value_int64(value)));
-      column.buffer.assign(text, static_cast<std::size_t>(size));
-      return SetBuffer(column);
-    }
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+    const char* text = value.bytes;
+    std::size_t size = value.size;
     switch (form) {
       case FetchForm::kChar: {
         auto width = static_cast<std::size_t>(column.type.description.dbSize);
@@ -606,6 +697,19 @@ class LocalStatement : public Statement {
   bool pending_ = false;  // Execute stepped onto the first row
   bool done_ = false;
   std::uint64_t rows_ = 0;
+  // The query as the reading thread sees it.
+  class Reading : public local::ReadAhead::Rows {
+   public:
+    explicit Reading(LocalStatement& statement) : statement_(statement) {}
+    Status Step() override { return statement_.StepRow(); }
+    StoredValue Value(int index) const override { return statement_.CurrentValue(index); }
+
+   private:
+    LocalStatement& statement_;
+  };
+
+  Reading reading_{*this};
+  std::unique_ptr<local::ReadAhead> readAhead_;  // once the query has given many rows
 };
 
 // --- the session -------------------------------------------------------------------------
@@ -615,6 +719,7 @@ class LocalSession : public Session {
   explicit LocalSession(std::shared_ptr<SessionState> state) : state_(std::move(state)) {}
 
   ~LocalSession() override {
+    ParkReading(*state_);
     // Ending without a log off (the program failed) keeps nothing that was not committed.
     if (!state_->loggedOff) {
       Rollback(*state_);
@@ -628,6 +733,7 @@ class LocalSession : public Session {
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& statement) override {
     if (state_->loggedOff) return Fail(kNotConnected);
     SessionState& state = *state_;
+    ParkReading(state);
     local::Translation translation;
     Status status = local::TranslateStatement(
         sql, [&](const std::string& name) { return Access(name); }, translation);
@@ -660,6 +766,7 @@ class LocalSession : public Session {
 
   Status Logoff() override {
     if (state_->loggedOff) return Fail(kNotConnected);
+    ParkReading(*state_);
     // As Oracle does on a normal log off, the open transaction is committed.
     Status status = Commit(*state_);
     if (!status.ok()) Rollback(*state_);

@@ -3,6 +3,7 @@
 #include "oci/date_format.h"
 #include "oci/number_text.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -132,11 +133,15 @@ void ToNumber(sqlite3_context* context, int, sqlite3_value** argv) {
 
 // The restricted ROWID form BBBBBBBB.RRRR.FFFF, or the extended one of 18 base-64 digits.
 bool IsRowidText(std::string_view text) {
+  // Every ROWID of every row goes through here: a table, not a comparison chain per byte.
+  static constexpr auto kHex = [] {
+    std::array<bool, 256> hex{};
+    for (char c : std::string_view("0123456789ABCDEFabcdef")) hex[static_cast<unsigned char>(c)] = true;
+    return hex;
+  }();
   auto hex = [&](std::size_t from, std::size_t count) {
     for (std::size_t i = from; i < from + count; ++i) {
-      char c = text[i];
-      bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-      if (!digit) return false;
+      if (!kHex[static_cast<unsigned char>(text[i])]) return false;
     }
     return true;
   };

@@ -20,6 +20,8 @@ struct Attachment {
   int pins;               // live statements that name it
 };
 
+class ReadAhead;
+
 struct SessionState {
   sqlite3* db = nullptr;
   std::string folder;
@@ -30,6 +32,7 @@ struct SessionState {
   Status denial;          // why the authorizer refused the last statement
   std::vector<Attachment> attachments;
   std::uint64_t clock = 0;
+  ReadAhead* reading = nullptr;  // the query whose thread may be stepping now, if any
 
   SessionState() = default;
   SessionState(const SessionState&) = delete;
