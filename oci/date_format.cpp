@@ -409,9 +409,22 @@ std::string ApplyCase(std::string_view upper, std::string_view written) {
 // The digits of value after out, with leading zeros to width unless fm.
 void AppendPadded(std::int64_t value, int width, bool fm, std::string& out) {
   char digits[24];
-  auto size = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  if (!fm && size < width) out.append(static_cast<std::size_t>(width - size), '0');
-  out.append(digits, static_cast<std::size_t>(size));
+  char* end = digits + sizeof digits;
+  char* first = end;
+  if (value < 0) {
+    auto size = static_cast<int>(std::to_chars(digits, end, value).ptr - digits);
+    if (!fm && size < width) out.append(static_cast<std::size_t>(width - size), '0');
+    out.append(digits, static_cast<std::size_t>(size));
+    return;
+  }
+  // Written from the last digit, with the zeros in the same buffer: one append per element.
+  auto rest = static_cast<std::uint64_t>(value);
+  do {
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  while (!fm && end - first < width && first > digits) *--first = '0';
+  out.append(first, static_cast<std::size_t>(end - first));
 }
 
 std::string Padded(std::int64_t value, int width, bool fm) {
@@ -1003,7 +1016,35 @@ std::string StorageText(const OracleDate& date) {
   return buffer;
 }
 
+// The stored form of a date of our era, "YYYY-MM-DD HH:MM:SS", as nearly every row holds it;
+// false for anything else, which the general reading below then judges.
+bool ReadCommonStorageText(std::string_view text, OracleDate& date) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+      text[13] != ':' || text[16] != ':') {
+    return false;
+  }
+  bool digits = true;
+  auto digit = [&](int i) {
+    auto value = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+    digits = digits && value <= 9;
+    return static_cast<int>(value);
+  };
+  auto two = [&](int i) { return digit(i) * 10 + digit(i + 1); };
+  date.year = two(0) * 100 + two(2);
+  date.month = two(5);
+  date.day = two(8);
+  date.hour = two(11);
+  date.minute = two(14);
+  date.second = two(17);
+  return digits;
+}
+
 Status ParseStorageText(std::string_view text, OracleDate& date) {
+  if (OracleDate common; ReadCommonStorageText(text, common)) {
+    if (int invalid = DateProblem(common); invalid != 0) return DateError(invalid);
+    date = common;
+    return Ok();
+  }
   std::size_t pos = 0;
   // Reads exactly width digits, then the separator (none after the last field).
   auto field = [&](int width, char separator, int& value) -> int {
