@@ -42,6 +42,7 @@ export_run() {
   local format=$1 table=$2 user=${3:-BENCH}
   local dir=$work/out-$format-$table
   local start end
+  rm -rf "$dir"
   start=$(now)
   echo "$password" | /usr/bin/time -v -o "$work/time.txt" \
     "$morlin_export" --user "$user" --schema BENCH --host "$db" --password-stdin --table "$table" \
@@ -52,17 +53,41 @@ export_run() {
   echo "$(seconds "$start" "$end") $peak"
 }
 
-read -r sql_seconds sql_peak < <(export_run sql T)
-start=$(now)
-sqlite3 "$db/BENCH.sqlite" '.mode insert T' 'SELECT * FROM T' > "$work/shell.sql"
-end=$(now)
-shell_sql_seconds=$(seconds "$start" "$end")
+# shell_run OUTPUT ARGS...: sqlite3 ARGS... into OUTPUT; prints the seconds.
+shell_run() {
+  local output=$1 start end
+  shift
+  start=$(now)
+  sqlite3 "$@" > "$output"
+  end=$(now)
+  seconds "$start" "$end"
+}
 
-read -r csv_seconds csv_peak < <(export_run csv T)
-start=$(now)
-sqlite3 -csv "$db/BENCH.sqlite" 'SELECT * FROM T' > "$work/shell.csv"
-end=$(now)
-shell_csv_seconds=$(seconds "$start" "$end")
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
+
+# Each side runs three times, taking turns, and its best time counts: the machines are shared,
+# and a single run can take a third longer than the next for reasons of its neighbours.
+runs=3
+sql_seconds='' sql_peak='' shell_sql_seconds='' csv_seconds='' csv_peak='' shell_csv_seconds=''
+sql_all='' shell_sql_all='' csv_all='' shell_csv_all=''
+for _ in $(seq "$runs"); do
+  read -r seconds_taken peak < <(export_run sql T)
+  sql_all+=" $seconds_taken"
+  sql_seconds=$(least "$seconds_taken" "$sql_seconds")
+  sql_peak=$(larger "$peak" "$sql_peak")
+  seconds_taken=$(shell_run "$work/shell.sql" "$db/BENCH.sqlite" '.mode insert T' 'SELECT * FROM T')
+  shell_sql_all+=" $seconds_taken"
+  shell_sql_seconds=$(least "$seconds_taken" "$shell_sql_seconds")
+
+  read -r seconds_taken peak < <(export_run csv T)
+  csv_all+=" $seconds_taken"
+  csv_seconds=$(least "$seconds_taken" "$csv_seconds")
+  csv_peak=$(larger "$peak" "$csv_peak")
+  seconds_taken=$(shell_run "$work/shell.csv" -csv "$db/BENCH.sqlite" 'SELECT * FROM T')
+  shell_csv_all+=" $seconds_taken"
+  shell_csv_seconds=$(least "$seconds_taken" "$shell_csv_seconds")
+done
 
 read -r _ small_sql_peak < <(export_run sql SMALL)
 read -r _ small_csv_peak < <(export_run csv SMALL)
@@ -71,6 +96,8 @@ read -r _ real_peak < <(export_run csv SMALL REAL)
 help_peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf 'best of %s runs each (all runs: sql%s, shell%s; csv%s, shell%s)\n' "$runs" \
+  "$sql_all" "$shell_sql_all" "$csv_all" "$shell_csv_all"
 printf 'sql: morlin-export %ss  sqlite3 .mode insert %ss  shell/morlin %s  (%s bytes vs %s)\n' \
   "$sql_seconds" "$shell_sql_seconds" "$(ratio "$shell_sql_seconds" "$sql_seconds")" \
   "$(stat -c %s "$work/out-sql-T/T.SQL")" "$(stat -c %s "$work/shell.sql")"

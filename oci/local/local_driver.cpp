@@ -414,6 +414,7 @@ StoredValue StoredValueOf(sqlite3_value* value, FetchForm form) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
       if (form == FetchForm::kRowid) {
+        stored.storage = SQLITE_INTEGER;
         stored.integer = sqlite3_value_int64(value);
         return stored;
       }

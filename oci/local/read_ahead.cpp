@@ -1,6 +1,7 @@
 #include "oci/local/read_ahead.h"
 
 #include <csignal>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -14,7 +15,7 @@ namespace {
 // memory stays small whatever the size of the table.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kBlockRows = 512;
-constexpr std::size_t kBlocksAhead = 4;
+constexpr std::size_t kBlocksAhead = 3;
 
 }  // namespace
 
@@ -77,9 +78,13 @@ StoredValue ReadAhead::Value(int index) const {
   if (index < 0 || index >= columnCount || caller.row >= current.rows) return {};
   const Slot& slot = current.slots[caller.row * static_cast<std::size_t>(columnCount) +
                                    static_cast<std::size_t>(index)];
-  StoredValue value = slot.value;
+  StoredValue value;
+  value.storage = slot.storage;
+  if (value.storage == SQLITE_INTEGER) value.integer = slot.number;
+  if (value.storage == SQLITE_FLOAT) std::memcpy(&value.real, &slot.number, sizeof value.real);
   if (value.storage == SQLITE_TEXT || value.storage == SQLITE_BLOB) {
     value.bytes = current.bytes.data() + slot.offset;
+    value.size = slot.size;
   }
   return value;
 }
@@ -141,9 +146,11 @@ bool ReadAhead::ReadBlock(Block& block) {
     }
     for (int i = 0; i < columnCount; ++i) {
       StoredValue value = query.Value(i);
-      std::size_t offset = block.bytes.size();
+      Slot slot{value.integer, static_cast<std::uint32_t>(block.bytes.size()),
+                static_cast<std::uint32_t>(value.size), static_cast<std::int8_t>(value.storage)};
+      if (value.storage == SQLITE_FLOAT) std::memcpy(&slot.number, &value.real, sizeof slot.number);
       if (value.size > 0) block.bytes.append(value.bytes, value.size);
-      block.slots.push_back({value, offset});
+      block.slots.push_back(slot);
     }
     ++block.rows;
   }

@@ -23,7 +23,7 @@ namespace oci::local {
 // so that making the text is the fetching thread's share of the work.
 struct StoredValue {
   int storage = SQLITE_NULL;     // SQLITE_INTEGER, _FLOAT, _TEXT or _BLOB otherwise
-  std::int64_t integer = 0;      // SQLITE_INTEGER; a ROWID's number of either kind
+  std::int64_t integer = 0;      // SQLITE_INTEGER
   double real = 0;               // SQLITE_FLOAT
   const char* bytes = nullptr;   // SQLITE_TEXT and SQLITE_BLOB
   std::size_t size = 0;
@@ -62,8 +62,10 @@ class ReadAhead {
  private:
   // Rows as they were read: the values' bytes one after another, and per value what it is.
   struct Slot {
-    StoredValue value;           // bytes as read: they are the block's from then on
-    std::size_t offset;          // of the bytes in the block
+    std::int64_t number;         // the integer, or the real's bits
+    std::uint32_t offset;        // of a text's or blob's bytes in the block
+    std::uint32_t size;
+    std::int8_t storage;
   };
   struct Block {
     std::string bytes;
