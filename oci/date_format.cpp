@@ -417,12 +417,25 @@ void AppendPadded(std::int64_t value, int width, bool fm, std::string& out) {
     out.append(digits, static_cast<std::size_t>(size));
     return;
   }
-  // Written from the last digit, with the zeros in the same buffer: one append per element.
+  // Written from the last digits, two at a time, with the zeros in the same buffer: one
+  // append per element.
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+      "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+      "888990919293949596979899";
   auto rest = static_cast<std::uint64_t>(value);
-  do {
-    *--first = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
+  while (rest >= 100) {
+    const char* pair = kPairs + 2 * (rest % 100);
+    rest /= 100;
+    *--first = pair[1];
+    *--first = pair[0];
+  }
+  if (rest >= 10) {
+    *--first = kPairs[2 * rest + 1];
+    *--first = kPairs[2 * rest];
+  } else {
+    *--first = static_cast<char>('0' + rest);
+  }
   while (!fm && end - first < width && first > digits) *--first = '0';
   out.append(first, static_cast<std::size_t>(end - first));
 }

@@ -702,8 +702,14 @@ class LocalStatement : public Statement {
   class Reading : public local::ReadAhead::Rows {
    public:
     explicit Reading(LocalStatement& statement) : statement_(statement) {}
-    Status Step() override { return statement_.StepRow(); }
-    StoredValue Value(int index) const override { return statement_.CurrentValue(index); }
+    Status Step(StoredValue* values) override {
+      Status status = statement_.StepRow();
+      if (!status.ok()) return status;
+      for (std::size_t i = 0; i < statement_.columns_.size(); ++i) {
+        values[i] = statement_.CurrentValue(static_cast<int>(i));
+      }
+      return Ok();
+    }
 
    private:
     LocalStatement& statement_;

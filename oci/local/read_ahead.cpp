@@ -35,7 +35,8 @@ std::unique_ptr<ReadAhead> ReadAhead::Start(int columnCount, Rows& rows) {
   return readAhead;
 }
 
-ReadAhead::ReadAhead(int count, Rows& rows) : columnCount(count), query(rows) {}
+ReadAhead::ReadAhead(int count, Rows& rows)
+    : columnCount(count), query(rows), rowValues(static_cast<std::size_t>(count)) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -139,13 +140,12 @@ void ReadAhead::Run() {
 
 bool ReadAhead::ReadBlock(Block& block) {
   while (block.rows < kBlockRows && block.bytes.size() < kBlockBytes && !parkRequested) {
-    Status status = query.Step();
+    Status status = query.Step(rowValues.data());
     if (!status.ok()) {
       end = std::move(status);
       return false;
     }
-    for (int i = 0; i < columnCount; ++i) {
-      StoredValue value = query.Value(i);
+    for (const StoredValue& value : rowValues) {
       Slot slot{value.integer, static_cast<std::uint32_t>(block.bytes.size()),
                 static_cast<std::uint32_t>(value.size), static_cast<std::int8_t>(value.storage)};
       if (value.storage == SQLITE_FLOAT) std::memcpy(&slot.number, &value.real, sizeof slot.number);

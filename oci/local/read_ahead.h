@@ -35,10 +35,9 @@ class ReadAhead {
   class Rows {
    public:
     virtual ~Rows() = default;
-    // On to the next row: 0 with a row, 1403 at the end, else the error.
-    virtual Status Step() = 0;
-    // A value of the row stepped to; its bytes stay valid until the next Step.
-    virtual StoredValue Value(int index) const = 0;
+    // On to the next row: 0 with a row, whose values then fill values (one per column, their
+    // bytes valid until the next Step); 1403 at the end; else the error.
+    virtual Status Step(StoredValue* values) = 0;
   };
 
   // Null when no thread could be started: the caller then goes on reading rows itself.
@@ -80,6 +79,7 @@ class ReadAhead {
 
   const int columnCount;
   Rows& query;
+  std::vector<StoredValue> rowValues;  // the thread's, for the row just stepped to
 
   // The caller's side, written at every row: a cache line of its own, so that the thread's
   // reads of the fields around it do not miss each time.
