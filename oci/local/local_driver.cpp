@@ -824,6 +824,9 @@ Status OpenSchema(SessionState& state) {
   if (!local::RegisterOracleFunctions(state.db, &state.errors) ||
       !local::RegisterDictionary(&state) ||
       RunInternal(state, "PRAGMA foreign_keys=ON") != SQLITE_OK ||
+      // A schema is mostly read whole, by exports: larger pages make a quarter of the reads.
+      // It takes effect only when the schema's file is still empty.
+      RunInternal(state, "PRAGMA page_size=16384") != SQLITE_OK ||
       RunInternal(state, "CREATE TEMP VIEW DUAL(DUMMY) AS SELECT 'X'") != SQLITE_OK) {
     return Fail(local::kDamagedDatabase, sqlite3_errmsg(state.db));
   }
