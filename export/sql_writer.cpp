@@ -244,6 +244,11 @@ std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* colu
     head += QuoteName(columns[i].name, folding);
   }
   head += ") VALUES (";
+  // Written at every row as it is, so its line ends (a quoted name may hold one) are made
+  // CR LF here, once.
+  for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 2)) {
+    head.insert(at, 1, '\r');
+  }
   return head;
 }
 
@@ -251,7 +256,7 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
                  int count, OutputBuffer& out) {
   auto* writeString =
       job.sqlDialect == oci::SqlDialect::PostgreSql ? WritePgString : WriteSqlString;
-  out.Write(insertHead);
+  out.WritePlain(insertHead);
   for (int i = 0; i < count; ++i) {
     const ColumnInfo& column = columns[i];
     if (i > 0) out.Put(',');
@@ -287,5 +292,5 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         break;
     }
   }
-  out.Write(");\n", 3);
+  out.WritePlain(");\r\n", 4);
 }

@@ -39,7 +39,8 @@ void WriteDeleteBlock(const ExportJob& job, std::string_view quotedTable, Output
 void WriteInsertComment(OutputBuffer& out);
 void WriteCommitBlock(OutputBuffer& out);
 
-// "INSERT INTO <table> (<columns>) VALUES (": the same for every row of a table.
+// "INSERT INTO <table> (<columns>) VALUES (": the same for every row of a table, its line ends
+// already CR LF, as WriteInsert writes it.
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
                             oci::NameFolding folding);
 

@@ -404,6 +404,19 @@ TEST_F(SqlScript, ValuesThatAreNotWhatTheirTypeSaysCannotAddStatements) {
             "TO_DATE('01-02-2003 o''clock','DD-MM-YYYY \"o''clock\"'));\r\n");
 }
 
+TEST_F(SqlScript, LineFeedsInNamesFormatsAndDatesGoOutAsCrLf) {
+  ExportJob job;
+  job.dateFormat = "YYYY\"\n\"MM";
+  std::vector<ColumnInfo> columns = {Column("A\nB", 1), Column("D", 12)};
+  SetValue(columns[0], "x");
+  SetValue(columns[1], "2003\n02");
+  std::string head = BuildInsertHead("S.T", columns.data(), 2, oci::NameFolding::Upper);
+  Captured captured;
+  WriteInsert(job, head, columns.data(), 2, captured.out);
+  EXPECT_EQ(captured.Text(),
+            "INSERT INTO S.T (\"A\r\nB\",D) VALUES ('x',TO_DATE('2003\r\n02','YYYY\"\r\n\"MM'));\r\n");
+}
+
 TEST_F(SqlScript, OnlyNumberLiteralsGoOutBare) {
   struct Case {
     const char* text;
