@@ -61,25 +61,24 @@ void DbParse(DbCursor* cursor, const char* statement) {
 
 void DbDefine(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
               std::int32_t externalType, std::int16_t* indicator) {
-  if (oci::odefin(cursor, position, buffer, bufferLength, externalType, -1, indicator, nullptr,
-                  -1, -1, &g_defineLength, &g_defineCode) != 0) {
+  if (oci::odefin(cursor, position, buffer, bufferLength, externalType, -1, indicator, nullptr, -1,
+                  -1, &g_defineLength, &g_defineCode) != 0) {
     FailurePath(cursor);
   }
 }
 
 void DbDefineEx(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
-                std::int32_t externalType, std::int16_t* indicators,
-                std::uint16_t* returnedLengths, std::uint16_t* returnCodes) {
-  if (oci::odefin(cursor, position, buffer, bufferLength, externalType, -1, indicators, nullptr,
-                  -1, -1, returnedLengths, returnCodes) != 0) {
+                std::int32_t externalType, std::int16_t* indicators, std::uint16_t* returnedLengths,
+                std::uint16_t* returnCodes) {
+  if (oci::odefin(cursor, position, buffer, bufferLength, externalType, -1, indicators, nullptr, -1,
+                  -1, returnedLengths, returnCodes) != 0) {
     FailurePath(cursor);
   }
 }
 
-int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize,
-               std::int16_t* dbType, char* name, std::int32_t* nameLength,
-               std::int32_t* displaySize, std::int16_t* precision, std::int16_t* scale,
-               std::int16_t* nullOk) {
+int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,
+               char* name, std::int32_t* nameLength, std::int32_t* displaySize,
+               std::int16_t* precision, std::int16_t* scale, std::int16_t* nullOk) {
   return oci::odescr(cursor, position, dbSize, dbType, name, nameLength, displaySize, precision,
                      scale, nullOk);
 }

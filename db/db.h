@@ -27,12 +27,11 @@ void DbParse(DbCursor* cursor, const char* statement);
 void DbDefine(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
               std::int32_t externalType, std::int16_t* indicator);
 void DbDefineEx(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
-                std::int32_t externalType, std::int16_t* indicators,
-                std::uint16_t* returnedLengths, std::uint16_t* returnCodes);
-int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize,
-               std::int16_t* dbType, char* name, std::int32_t* nameLength,
-               std::int32_t* displaySize, std::int16_t* precision, std::int16_t* scale,
-               std::int16_t* nullOk);
+                std::int32_t externalType, std::int16_t* indicators, std::uint16_t* returnedLengths,
+                std::uint16_t* returnCodes);
+int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,
+               char* name, std::int32_t* nameLength, std::int32_t* displaySize,
+               std::int16_t* precision, std::int16_t* scale, std::int16_t* nullOk);
 bool DbExecute(DbCursor* cursor, bool reportErrors);
 bool DbFetch(DbCursor* cursor);
 bool DbExecFetch(DbCursor* cursor, std::int32_t& rowCount);

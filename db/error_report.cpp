@@ -5,16 +5,16 @@
 #include <utility>
 
 const char* const OciFunctionNames[67] = {
-    "not used", "not used",     "OSQL",     "not used", "OEXEC, OEXN", "not used", "OBIND",
-    "not used", "ODEFIN",       "not used", "ODSRBN",   "not used",    "OFETCH, OFEN",
-    "not used", "OOPEN",        "not used", "OCLOSE",   "not used",    "not used", "not used",
-    "not used", "not used",     "ODSC",     "not used", "ONAME",       "not used", "OSQL3",
-    "not used", "OBNDRV",       "not used", "OBNDRN",   "not used",    "not used", "not used",
-    "OOPT",     "not used",     "not used", "not used", "not used",    "not used", "not used",
-    "not used", "not used",     "not used", "not used", "not used",    "not used", "not used",
-    "not used", "not used",     "not used", "not used", "OCAN",        "not used", "OPARSE",
-    "not used", "OEXFET",       "not used", "OFLNG",    "not used",    "ODESCR",   "not used",
-    "OBNDRA",   "OBINDPS",      "ODEFINPS", "OGETPI",   "OSETPI",
+    "not used", "not used", "OSQL",     "not used", "OEXEC, OEXN", "not used",     "OBIND",
+    "not used", "ODEFIN",   "not used", "ODSRBN",   "not used",    "OFETCH, OFEN", "not used",
+    "OOPEN",    "not used", "OCLOSE",   "not used", "not used",    "not used",     "not used",
+    "not used", "ODSC",     "not used", "ONAME",    "not used",    "OSQL3",        "not used",
+    "OBNDRV",   "not used", "OBNDRN",   "not used", "not used",    "not used",     "OOPT",
+    "not used", "not used", "not used", "not used", "not used",    "not used",     "not used",
+    "not used", "not used", "not used", "not used", "not used",    "not used",     "not used",
+    "not used", "not used", "not used", "OCAN",     "not used",    "OPARSE",       "not used",
+    "OEXFET",   "not used", "OFLNG",    "not used", "ODESCR",      "not used",     "OBNDRA",
+    "OBINDPS",  "ODEFINPS", "OGETPI",   "OSETPI",
 };
 
 namespace {

@@ -24,37 +24,37 @@ class StatusText {
 };
 
 struct ExportJob {
-  std::string stringDelimiter;         // written around each CSV string value
-  std::string tableName;               // table being exported: schema "." table
-  std::vector<std::string> tableNames; // tables to export, in order, each like tableName
-  std::int32_t deleteFirst = 0;        // SQL: DELETE the table before the INSERTs
-  std::int32_t addCommit = 0;          // SQL: end with COMMIT
-  std::int32_t csvFormat = 0;          // 1: CSV file; 0: SQL script
-  std::string whereClause;             // row condition without WHERE; empty for all rows
-  std::string orderByClause;           // ordering without ORDER BY; empty for none
-  std::string dateFormat = "J;SSSSS";  // date format model for reading and TO_DATE
-  std::string fieldDelimiter = ",";    // between CSV fields
-  bool showSelectInHeader = true;      // SQL header shows the SELECT that read the rows
-  std::int32_t rowCount = 0;           // rows of the current table, counted first
-  RowProgress* rowProgress = nullptr;  // row bar of the display; not owned; may be null
-  StatusText* rowStatusText = nullptr; // row status line of the display; not owned; may be null
-  std::string outputFolder;            // where files go; empty for the current directory
+  std::string stringDelimiter;          // written around each CSV string value
+  std::string tableName;                // table being exported: schema "." table
+  std::vector<std::string> tableNames;  // tables to export, in order, each like tableName
+  std::int32_t deleteFirst = 0;         // SQL: DELETE the table before the INSERTs
+  std::int32_t addCommit = 0;           // SQL: end with COMMIT
+  std::int32_t csvFormat = 0;           // 1: CSV file; 0: SQL script
+  std::string whereClause;              // row condition without WHERE; empty for all rows
+  std::string orderByClause;            // ordering without ORDER BY; empty for none
+  std::string dateFormat = "J;SSSSS";   // date format model for reading and TO_DATE
+  std::string fieldDelimiter = ",";     // between CSV fields
+  bool showSelectInHeader = true;       // SQL header shows the SELECT that read the rows
+  std::int32_t rowCount = 0;            // rows of the current table, counted first
+  RowProgress* rowProgress = nullptr;   // row bar of the display; not owned; may be null
+  StatusText* rowStatusText = nullptr;  // row status line of the display; not owned; may be null
+  std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
 };
 
 struct ColumnInfo {
-  std::int32_t dbSize = 0;             // maximum size in the database, bytes
-  std::int16_t dbType = 0;             // Oracle internal type code
-  char name[256] = {};                 // column name, NUL-terminated, no trailing blanks
-  std::int32_t nameLength = 255;       // capacity before describe, the name's length after
-  std::int32_t displaySize = 0;        // describe output, not used further
-  std::int16_t precision = 0;          // describe output, not used further
-  std::int16_t scale = 0;              // describe output, not used further
-  std::int16_t nullOk = 0;             // describe output, not used further
-  std::vector<char> buffer;            // fetch buffer: the value as NUL-terminated text
-  std::int32_t bufferLength = 0;       // length handed to the define call
-  std::int32_t externalType = 5;       // always NUL-terminated text
-  std::int16_t indicator = 0;          // negative when the fetched value is NULL
+  std::int32_t dbSize = 0;        // maximum size in the database, bytes
+  std::int16_t dbType = 0;        // Oracle internal type code
+  char name[256] = {};            // column name, NUL-terminated, no trailing blanks
+  std::int32_t nameLength = 255;  // capacity before describe, the name's length after
+  std::int32_t displaySize = 0;   // describe output, not used further
+  std::int16_t precision = 0;     // describe output, not used further
+  std::int16_t scale = 0;         // describe output, not used further
+  std::int16_t nullOk = 0;        // describe output, not used further
+  std::vector<char> buffer;       // fetch buffer: the value as NUL-terminated text
+  std::int32_t bufferLength = 0;  // length handed to the define call
+  std::int32_t externalType = 5;  // always NUL-terminated text
+  std::int16_t indicator = 0;     // negative when the fetched value is NULL
 };

@@ -3,8 +3,8 @@
 #include "export/names.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 const char* const SqlBannerLines[6] = {

@@ -150,8 +150,8 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
 }
 
 TableResult WriteTableFile(ExportJob& job, const std::string& select,
-                           const std::string& quotedTable, ColumnInfo* columns,
-                           std::int32_t count, oci::NameFolding folding) {
+                           const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
+                           oci::NameFolding folding) {
   TableResult result;
   std::uint64_t before = DbMessageCount();
   bool csv = job.csvFormat != 0;

@@ -11,10 +11,10 @@
 
 // What one table's export came to, for a summary; the progress dialog ignores it.
 struct TableResult {
-  std::int64_t rows = 0;     // rows written
-  std::uint64_t bytes = 0;   // size of the file
-  bool ok = false;           // no failure was reported and the file has its real name
-  std::string path;          // the file, with its folder
+  std::int64_t rows = 0;    // rows written
+  std::uint64_t bytes = 0;  // size of the file
+  bool ok = false;          // no failure was reported and the file has its real name
+  std::string path;         // the file, with its folder
 };
 
 // Exports the table that job.tableName names into the job's output folder and sets
@@ -40,8 +40,8 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
 
 // Writes the whole file; result.ok only when it has its real name.
 TableResult WriteTableFile(ExportJob& job, const std::string& select,
-                           const std::string& quotedTable, ColumnInfo* columns,
-                           std::int32_t count, oci::NameFolding folding);
+                           const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
+                           oci::NameFolding folding);
 
 // The row status line: "Exporting row 10 of 25 rows  ->   40%".
 std::string RowStatus(std::int64_t row, std::int32_t rowCount);

@@ -1032,8 +1032,8 @@ std::string StorageText(const OracleDate& date) {
 // The stored form of a date of our era, "YYYY-MM-DD HH:MM:SS", as nearly every row holds it;
 // false for anything else, which the general reading below then judges.
 bool ReadCommonStorageText(std::string_view text, OracleDate& date) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':') {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
     return false;
   }
   bool digits = true;

@@ -104,7 +104,8 @@ bool FindAlias(std::string_view alias, HostTarget& target) {
     if (text.front() == '[') {
       if (found) break;
       std::size_t close = text.find(']');
-      inSection = close != std::string_view::npos && EqualsIgnoringCase(Trim(text.substr(1, close - 1)), alias);
+      inSection = close != std::string_view::npos &&
+                  EqualsIgnoringCase(Trim(text.substr(1, close - 1)), alias);
       found = inSection;
       continue;
     }

@@ -10,13 +10,13 @@ namespace oci {
 // A cursor or logon data area. The caller owns it; the library keeps its handle in the
 // opaque bytes and validates it on every call.
 struct OciArea {
-  std::uint8_t opaque0[4];   // library
+  std::uint8_t opaque0[4];      // library
   std::uint32_t rowsProcessed;  // rows processed so far by the cursor's statement
-  std::uint8_t opaque8[2];   // library
+  std::uint8_t opaque8[2];      // library
   std::uint8_t functionCode;    // code of the function that last used the area; 0 for none
-  std::uint8_t opaque11;     // library
+  std::uint8_t opaque11;        // library
   std::uint16_t returnCode;     // Oracle error number of the last call; 0 after success
-  std::uint8_t opaque14[50]; // library: handle and check value
+  std::uint8_t opaque14[50];    // library: handle and check value
 };
 static_assert(sizeof(OciArea) == 64, "areas are 64 bytes");
 static_assert(offsetof(OciArea, rowsProcessed) == 4, "rowsProcessed at bytes 4-7");
@@ -75,8 +75,8 @@ int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bu
            int formatLength, int formatType, std::uint16_t* lengths, std::uint16_t* codes);
 // name is filled without a NUL; nameLength is its capacity in, the name's length out.
 int odescr(OciArea* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,
-           char* name, std::int32_t* nameLength, std::int32_t* displaySize,
-           std::int16_t* precision, std::int16_t* scale, std::int16_t* nullOk);
+           char* name, std::int32_t* nameLength, std::int32_t* displaySize, std::int16_t* precision,
+           std::int16_t* scale, std::int16_t* nullOk);
 int oexec(OciArea* cursor);
 int ofetch(OciArea* cursor);
 // exact != 0: 1422 when more rows exist than asked; 1403 when fewer came.

@@ -525,7 +525,8 @@ class LocalStatement : public Statement {
     Status status = StepRow();
     if (!status.ok()) return status;
     ++rows_;
-    for (std::size_t i = 0; i < columns_.size(); ++i) Convert(CurrentValue(static_cast<int>(i)), columns_[i]);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      Convert(CurrentValue(static_cast<int>(i)), columns_[i]);
     return Ok();
   }
 
@@ -594,8 +595,8 @@ class LocalStatement : public Statement {
       const char* declared = sqlite3_column_decltype(stmt_, i);
       // A table's column keeps its name as created ("my col"); only an expression's text is
       // reshaped to read as Oracle names it.
-      std::string oracleName =
-          declared != nullptr ? std::string(name ? name : "") : local::OracleColumnName(name ? name : "");
+      std::string oracleName = declared != nullptr ? std::string(name ? name : "")
+                                                   : local::OracleColumnName(name ? name : "");
       if (declared != nullptr) {
         column.type = local::TypeFromDeclaration(declared);
       } else if (oracleName == "ROWID") {

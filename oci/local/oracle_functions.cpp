@@ -136,7 +136,8 @@ bool IsRowidText(std::string_view text) {
   // Every ROWID of every row goes through here: a table, not a comparison chain per byte.
   static constexpr auto kHex = [] {
     std::array<bool, 256> hex{};
-    for (char c : std::string_view("0123456789ABCDEFabcdef")) hex[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("0123456789ABCDEFabcdef"))
+      hex[static_cast<unsigned char>(c)] = true;
     return hex;
   }();
   auto hex = [&](std::size_t from, std::size_t count) {

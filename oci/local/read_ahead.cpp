@@ -121,7 +121,8 @@ void ReadAhead::Run() {
     Block block;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stopping || (!parkRequested && full.size() < kBlocksAhead); });
+      changed.wait(lock,
+                   [&] { return stopping || (!parkRequested && full.size() < kBlocksAhead); });
       if (stopping) return;
       stepping = true;
       block = TakeSpare();

@@ -22,10 +22,10 @@ namespace oci::local {
 // A value as SQLite holds it, before its text form is made: what the reading thread keeps,
 // so that making the text is the fetching thread's share of the work.
 struct StoredValue {
-  int storage = SQLITE_NULL;     // SQLITE_INTEGER, _FLOAT, _TEXT or _BLOB otherwise
-  std::int64_t integer = 0;      // SQLITE_INTEGER
-  double real = 0;               // SQLITE_FLOAT
-  const char* bytes = nullptr;   // SQLITE_TEXT and SQLITE_BLOB
+  int storage = SQLITE_NULL;    // SQLITE_INTEGER, _FLOAT, _TEXT or _BLOB otherwise
+  std::int64_t integer = 0;     // SQLITE_INTEGER
+  double real = 0;              // SQLITE_FLOAT
+  const char* bytes = nullptr;  // SQLITE_TEXT and SQLITE_BLOB
   std::size_t size = 0;
 };
 
@@ -61,8 +61,8 @@ class ReadAhead {
  private:
   // Rows as they were read: the values' bytes one after another, and per value what it is.
   struct Slot {
-    std::int64_t number;         // the integer, or the real's bits
-    std::uint32_t offset;        // of a text's or blob's bytes in the block
+    std::int64_t number;   // the integer, or the real's bits
+    std::uint32_t offset;  // of a text's or blob's bytes in the block
     std::uint32_t size;
     std::int8_t storage;
   };
@@ -85,19 +85,19 @@ class ReadAhead {
   // reads of the fields around it do not miss each time.
   struct alignas(64) CallerSide {
     Block current;
-    std::size_t row = 0;         // of current, the one Column gives
-    bool started = false;        // Next has been called: current holds a row
+    std::size_t row = 0;   // of current, the one Column gives
+    bool started = false;  // Next has been called: current holds a row
   } caller;
 
   alignas(64) std::mutex mutex;
   std::condition_variable changed;
-  std::vector<Block> full;       // read and waiting, oldest first
-  std::vector<Block> spare;      // taken by the caller, to be filled again
+  std::vector<Block> full;                  // read and waiting, oldest first
+  std::vector<Block> spare;                 // taken by the caller, to be filled again
   std::atomic<bool> parkRequested = false;  // also read by the thread between rows
-  bool stepping = false;         // the thread is using the connection
-  bool ended = false;            // the thread has read its last row
+  bool stepping = false;                    // the thread is using the connection
+  bool ended = false;                       // the thread has read its last row
   bool stopping = false;
-  Status end;                    // what the last step gave
+  Status end;  // what the last step gave
   std::thread thread;
 };
 

@@ -75,8 +75,8 @@ TEST_F(Connection, FailedLogonReportsAndASecondAttemptSucceeds) {
   EXPECT_FALSE(DbLogon("SHOP", "wrong", database_.c_str()));
   EXPECT_FALSE(DbIsConnected());
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].rfind("ORACLE Error\nORA-01017: invalid username/password; logon denied", 0),
-            0u)
+  EXPECT_EQ(
+      messages_[0].rfind("ORACLE Error\nORA-01017: invalid username/password; logon denied", 0), 0u)
       << messages_[0];
   EXPECT_EQ(messages_[0].find("wrong"), std::string::npos) << "no password in an error text";
 
@@ -141,8 +141,9 @@ TEST_F(Connection, FailurePathReportsThenDropsTheLogon) {
   DbCloseCursor(&cursor);
   EXPECT_EQ(DbCountRows("PERSON", ""), 0);
   ASSERT_GE(messages_.size(), 2u);
-  EXPECT_EQ(messages_[1], "ORACLE Error when processing OCI function OOPEN\n"
-                          "ORA-01012: not logged on\n");
+  EXPECT_EQ(messages_[1],
+            "ORACLE Error when processing OCI function OOPEN\n"
+            "ORA-01012: not logged on\n");
 
   testing::internal::CaptureStdout();
   DbLogoff();

@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using export_test::ReadFile;
 using export_test::Entries;
+using export_test::ReadFile;
 
 struct Outcome {
   int status = -1;
@@ -70,7 +70,8 @@ class ExportCommand : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
   void SetUp() override {
-    out = folder / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    out = folder /
+          ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(out);
   }
 
@@ -147,9 +148,9 @@ TEST_F(ExportCommand, AFailedTableIsReportedTheOthersAreExportedAndTheStatusIsOn
 TEST_F(ExportCommand, AWriteThatFailsHalfWayLeavesNoFile) {
   Outcome outcome = Export("--table LARGE --table ALPHA", "trap \"\" XFSZ; ulimit -f 64; ");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("Cannot write file '" + (out / "LARGE.SQL").string() +
-                             "': File too large"),
-            std::string::npos)
+  EXPECT_NE(
+      outcome.err.find("Cannot write file '" + (out / "LARGE.SQL").string() + "': File too large"),
+      std::string::npos)
       << outcome.err;
   EXPECT_EQ(Entries(out), std::vector<std::string>{"ALPHA.SQL"});
 }
@@ -167,7 +168,8 @@ TEST_F(ExportCommand, AnInterruptLeavesNoPartialFile) {
   }
   bool seen = false;
   for (int i = 0; i < 20000 && !seen; ++i) {
-    for (const std::string& name : Entries(out)) seen = seen || name.find(".tmp-") != std::string::npos;
+    for (const std::string& name : Entries(out))
+      seen = seen || name.find(".tmp-") != std::string::npos;
     if (!seen) ::usleep(1000);
   }
   ::kill(child, SIGINT);
@@ -187,9 +189,9 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
                   " 2>/dev/null >/dev/null"),
             1)
       << "a failed logon";
-  EXPECT_EQ(Shell(MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
-                  " --password-file " + (folder / "password").string() + " --table ALPHA " +
-                  "--quiet --output-dir " + out.string()),
+  EXPECT_EQ(Shell(MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database + " --password-file " +
+                  (folder / "password").string() + " --table ALPHA " + "--quiet --output-dir " +
+                  out.string()),
             0);
   EXPECT_TRUE(fs::exists(out / "ALPHA.SQL"));
 

@@ -40,7 +40,8 @@ std::vector<fs::path> Scripts(const fs::path& folder) {
 std::string ValueText(sqlite3_stmt* statement, int column, bool isChar) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return "NULL";
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-  std::string value(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+  std::string value(bytes ? bytes : "",
+                    static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
   if (isChar) value.erase(value.find_last_not_of(' ') + 1);
   if (value.empty()) return "NULL";
   return std::to_string(sqlite3_column_type(statement, column) == SQLITE_TEXT) + ":" + value;
@@ -93,14 +94,20 @@ TEST(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::string first = (folder / "first").string(), second = (folder / "second").string();
-  ASSERT_EQ(Shell("echo demo-pw | " MORLIN_DB_PROGRAM " demo " + first + " --password-stdin >/dev/null"), 0);
-  ASSERT_EQ(Shell("echo demo-pw | " MORLIN_DB_PROGRAM " demo " + second + " --password-stdin >/dev/null"), 0);
+  ASSERT_EQ(
+      Shell("echo demo-pw | " MORLIN_DB_PROGRAM " demo " + first + " --password-stdin >/dev/null"),
+      0);
+  ASSERT_EQ(
+      Shell("echo demo-pw | " MORLIN_DB_PROGRAM " demo " + second + " --password-stdin >/dev/null"),
+      0);
 
   auto exportSchema = [&](const std::string& database, const std::string& schema,
                           const fs::path& out) {
     return Shell("echo demo-pw | " MORLIN_EXPORT_PROGRAM " --user \"" + schema + "\" --host " +
-                 database + " --password-stdin --all-tables --delete-first --add-commit --quiet "
-                 "--output-dir " + out.string());
+                 database +
+                 " --password-stdin --all-tables --delete-first --add-commit --quiet "
+                 "--output-dir " +
+                 out.string());
   };
   const std::vector<std::string> schemas = {"SHOP", "HR", "O'HARA"};
   for (std::size_t i = 0; i < schemas.size(); ++i) {
@@ -123,8 +130,9 @@ TEST(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
     EXPECT_GT(original.size(), 0u);
     ASSERT_EQ(original.size(), copied.size());
     for (std::size_t row = 0; row < original.size(); ++row) {
-      EXPECT_TRUE(original[row] == copied[row])
-          << "stored row " << row << " differs:\n" << original[row] << "\n" << copied[row];
+      EXPECT_TRUE(original[row] == copied[row]) << "stored row " << row << " differs:\n"
+                                                << original[row] << "\n"
+                                                << copied[row];
     }
     ASSERT_EQ(exportSchema(second, schema, after), 0);
     for (const fs::path& script : scripts) {

@@ -24,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using export_test::ReadFile;
 using export_test::Entries;
+using export_test::ReadFile;
 
 class RecordedProgress : public RowProgress, public StatusText {
  public:
@@ -47,8 +47,8 @@ class RecordedProgress : public RowProgress, public StatusText {
 class TableExport : public ::testing::Test {
  protected:
   static void Run(const std::string& arguments, const std::string& password) {
-    std::string command = "printf '%s\\n' '" + password + "' | " MORLIN_DB_PROGRAM " " +
-                          arguments + " --password-stdin";
+    std::string command = "printf '%s\\n' '" + password + "' | " MORLIN_DB_PROGRAM " " + arguments +
+                          " --password-stdin";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   static void RunScript(const std::string& user, const std::string& password,
@@ -102,7 +102,8 @@ class TableExport : public ::testing::Test {
 
   void SetUp() override {
     ::setenv("SOURCE_DATE_EPOCH", "899456707", 1);
-    out = folder / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    out = folder /
+          ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(out);
     messages.clear();
     DbSetMessageFunction([this](const std::string& text) { messages.push_back(text); });
@@ -160,8 +161,9 @@ TEST_F(TableExport, AnEmptyTableAndAConditionNoRowMeets) {
   ASSERT_TRUE(Export("SHOP.EMPTY_ONE").ok) << AllMessages();
   std::string script = ReadFile(out / "EMPTY_ONE.SQL");
   EXPECT_NE(script.find(" * Number of rows:   '0'\r\n"), std::string::npos);
-  EXPECT_NE(script.find("*/\r\n\r\n/* Insert into table */\r\n\r\n/* Commit changes */\r\nCOMMIT;\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      script.find("*/\r\n\r\n/* Insert into table */\r\n\r\n/* Commit changes */\r\nCOMMIT;\r\n"),
+      std::string::npos)
       << script;
 
   job.csvFormat = 1;

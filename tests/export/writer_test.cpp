@@ -380,8 +380,7 @@ TEST_F(SqlScript, HeaderWithoutOptionsOrSelect) {
 TEST_F(SqlScript, ACommentEndInANameCannotEndTheHeader) {
   ExportJob job;
   Captured captured;
-  WriteSqlHeader(job, "SHOP.\"x*/DROP TABLE y;/*\"", "SELECT 1 FROM T WHERE A='*/'",
-                 captured.out);
+  WriteSqlHeader(job, "SHOP.\"x*/DROP TABLE y;/*\"", "SELECT 1 FROM T WHERE A='*/'", captured.out);
   std::string text = captured.Text();
   EXPECT_NE(text.find("'SHOP.\"x* /DROP TABLE y;/*\"'"), std::string::npos) << text;
   EXPECT_NE(text.find("WHERE A='* /''"), std::string::npos) << text;
@@ -413,8 +412,9 @@ TEST_F(SqlScript, LineFeedsInNamesFormatsAndDatesGoOutAsCrLf) {
   std::string head = BuildInsertHead("S.T", columns.data(), 2, oci::NameFolding::Upper);
   Captured captured;
   WriteInsert(job, head, columns.data(), 2, captured.out);
-  EXPECT_EQ(captured.Text(),
-            "INSERT INTO S.T (\"A\r\nB\",D) VALUES ('x',TO_DATE('2003\r\n02','YYYY\"\r\n\"MM'));\r\n");
+  EXPECT_EQ(
+      captured.Text(),
+      "INSERT INTO S.T (\"A\r\nB\",D) VALUES ('x',TO_DATE('2003\r\n02','YYYY\"\r\n\"MM'));\r\n");
 }
 
 TEST_F(SqlScript, OnlyNumberLiteralsGoOutBare) {
@@ -608,7 +608,8 @@ TEST(BuildSelect, ItemsByTypeWithClausesAndQuotedNames) {
 TEST(RowStatus, TextOfTheStatusLine) {
   EXPECT_EQ(RowStatus(10, 25), "Exporting row 10 of 25 rows  ->   40%");
   EXPECT_EQ(RowStatus(20, 3), "Exporting row 20 of 3 rows  ->  667%");
-  EXPECT_EQ(RowStatus(3000000000LL, 2147483647), "Exporting row 3000000000 of 2147483647 rows  ->  140%");
+  EXPECT_EQ(RowStatus(3000000000LL, 2147483647),
+            "Exporting row 3000000000 of 2147483647 rows  ->  140%");
   EXPECT_EQ(RowStatus(10, 0), "Exporting row 10 of 0 rows  ->  100%");
 }
 

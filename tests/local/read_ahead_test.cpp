@@ -39,15 +39,16 @@ class ReadAheadTest : public LocalDatabase {
     ASSERT_TRUE(session);
     for (const std::string& sql : std::vector<std::string>{
              "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(40), CODE CHAR(6), BORN DATE, "
-                         "NOTE LONG)",
+             "NOTE LONG)",
              "INSERT INTO T WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-             "WHERE i < " + std::to_string(kRows) + ") SELECT i * 0.5, CASE WHEN i % 7 = 0 THEN "
-             "NULL ELSE 'name ' || i END, 'C' || (i % 100), DATETIME('2000-01-01', '+' || i || "
-             "' days'), 'note ' || i FROM c",
+             "WHERE i < " +
+                 std::to_string(kRows) +
+                 ") SELECT i * 0.5, CASE WHEN i % 7 = 0 THEN "
+                 "NULL ELSE 'name ' || i END, 'C' || (i % 100), DATETIME('2000-01-01', '+' || i || "
+                 "' days'), 'note ' || i FROM c",
              "UPDATE T SET NOTE = HEX(ZEROBLOB(100000)) WHERE ID = " + std::to_string(kLongRow) +
                  " * 0.5",
-             "CREATE TABLE U (N NUMBER)",
-             "COMMIT"}) {
+             "CREATE TABLE U (N NUMBER)", "COMMIT"}) {
       oci::Status status = Exec(*session, sql);
       ASSERT_TRUE(status.ok()) << sql << ": " << status.code << " " << status.detail;
     }

@@ -73,7 +73,8 @@ class ScriptedSession : public oci::Session {
 
 Status ScriptedLogon(const oci::HostTarget&, std::string_view user, std::string_view password,
                      std::unique_ptr<oci::Session>& session) {
-  if (user != "SCOTT" || password != "tiger") return oci::Fail(1017, "for user " + std::string(user));
+  if (user != "SCOTT" || password != "tiger")
+    return oci::Fail(1017, "for user " + std::string(user));
   session = std::make_unique<ScriptedSession>();
   return oci::Ok();
 }
@@ -123,9 +124,9 @@ TEST_F(CallInterface, CallsOnBadAreasAnswerWithACodeAndNeverCrash) {
   EXPECT_EQ(zeroed.returnCode, 1001);
   EXPECT_NE(oci::ofetch(&zeroed), 0);
   EXPECT_NE(oci::oparse(&zeroed, "SELECT * FROM T", -1, 1, 2), 0);
-  EXPECT_NE(oci::odescr(&zeroed, 1, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr),
-            0);
+  EXPECT_NE(
+      oci::odescr(&zeroed, 1, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+      0);
   EXPECT_EQ(zeroed.returnCode, 1001);
   EXPECT_NE(oci::oclose(&zeroed), 0);
 
@@ -182,8 +183,9 @@ TEST_F(CallInterface, ParseIsDeferredToDescribeOrExecute) {
   EXPECT_NE(oci::oexec(&cursor), 0);
   EXPECT_EQ(cursor.returnCode, 942);
   EXPECT_EQ(cursor.functionCode, oci::kFnExec);
-  EXPECT_EQ(ErrorText(942), "ORA-00942: table or view does not exist: no such table: SELECT * "
-                            "FROM MISSING\n");
+  EXPECT_EQ(ErrorText(942),
+            "ORA-00942: table or view does not exist: no such table: SELECT * "
+            "FROM MISSING\n");
 
   // Without deferral the parse itself fails.
   EXPECT_NE(oci::oparse(&cursor, "SELECT * FROM MISSING", -1, 0, 2), 0);
@@ -199,17 +201,17 @@ TEST_F(CallInterface, DescribeGivesEachItemThen1007) {
   char name[8];
   std::memset(name, '#', sizeof name);
   std::int32_t nameLength = sizeof name;
-  ASSERT_EQ(oci::odescr(&cursor, 2, &size, &type, name, &nameLength, nullptr, nullptr, nullptr,
-                        nullptr),
-            0);
+  ASSERT_EQ(
+      oci::odescr(&cursor, 2, &size, &type, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+      0);
   EXPECT_EQ(cursor.functionCode, oci::kFnDescribe);
   EXPECT_EQ(type, 1);
   EXPECT_EQ(size, 20);
   EXPECT_EQ(nameLength, 4);
   EXPECT_EQ(std::string(name, 5), "NAME#");  // the name is not NUL-terminated
-  EXPECT_NE(oci::odescr(&cursor, 4, &size, &type, name, &nameLength, nullptr, nullptr, nullptr,
-                        nullptr),
-            0);
+  EXPECT_NE(
+      oci::odescr(&cursor, 4, &size, &type, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+      0);
   EXPECT_EQ(cursor.returnCode, 1007);
   oci::oclose(&cursor);
 }
@@ -223,15 +225,15 @@ TEST_F(CallInterface, FetchFillsDefineBuffersByTheLibrarysRules) {
   char note[8];
   std::int16_t nameIndicator = 0, noteIndicator = 0;
   std::uint16_t nameLength = 0, nameCode = 0, noteCode = 0;
-  ASSERT_EQ(oci::odefin(&cursor, 1, &id, 4, oci::kExtInteger, -1, nullptr, nullptr, -1, -1,
-                        nullptr, nullptr),
+  ASSERT_EQ(oci::odefin(&cursor, 1, &id, 4, oci::kExtInteger, -1, nullptr, nullptr, -1, -1, nullptr,
+                        nullptr),
             0);
   EXPECT_EQ(cursor.functionCode, oci::kFnDefine);
-  ASSERT_EQ(oci::odefin(&cursor, 2, name, sizeof name, oci::kExtString, -1, &nameIndicator,
-                        nullptr, -1, -1, &nameLength, &nameCode),
+  ASSERT_EQ(oci::odefin(&cursor, 2, name, sizeof name, oci::kExtString, -1, &nameIndicator, nullptr,
+                        -1, -1, &nameLength, &nameCode),
             0);
-  ASSERT_EQ(oci::odefin(&cursor, 3, note, sizeof note, oci::kExtString, -1, &noteIndicator,
-                        nullptr, -1, -1, nullptr, &noteCode),
+  ASSERT_EQ(oci::odefin(&cursor, 3, note, sizeof note, oci::kExtString, -1, &noteIndicator, nullptr,
+                        -1, -1, nullptr, &noteCode),
             0);
   EXPECT_NE(oci::ofetch(&cursor), 0) << "fetch before execute";
   EXPECT_EQ(cursor.returnCode, 1002);
@@ -320,7 +322,8 @@ TEST_F(CallInterface, ArrayFetchCountsRowsAndTellsFewerOrMore) {
 
 TEST_F(CallInterface, ErrorTextIsOraclesWordingCutToTheBuffer) {
   EXPECT_EQ(ErrorText(1403), "ORA-01403: no data found\n");
-  EXPECT_EQ(ErrorText(12154), "ORA-12154: TNS:could not resolve the connect identifier specified\n");
+  EXPECT_EQ(ErrorText(12154),
+            "ORA-12154: TNS:could not resolve the connect identifier specified\n");
   EXPECT_EQ(ErrorText(1403, 10), "ORA-01403");
   EXPECT_EQ(ErrorText(9999), "ORA-09999: Message 9999 not found\n");
 }

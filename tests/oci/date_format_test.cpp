@@ -178,10 +178,18 @@ TEST(FormatDate, CalendarReformKeepsTheWeek) {
 // first use gives.
 TEST(FormatDate, ModelsUsedAgain) {
   const std::pair<const char*, const char*> models[] = {
-      {"J;SSSSS", "2437361;29730"}, {"YYYYMMDD", "19610302"}, {"Mon Dy", "Mar Thu"},
-      {"FMDD-FMMM", "2-03"},        {"HH24:MI:SS", "08:15:30"}, {"DDTH", "02ND"},
-      {"Q WW", "1 09"},             {"RM", "III "},             {"SYYYY", " 1961"},
-      {"CC", "20"},                 {"DDSP", "TWO"},            {"HH AM", "08 AM"},
+      {"J;SSSSS", "2437361;29730"},
+      {"YYYYMMDD", "19610302"},
+      {"Mon Dy", "Mar Thu"},
+      {"FMDD-FMMM", "2-03"},
+      {"HH24:MI:SS", "08:15:30"},
+      {"DDTH", "02ND"},
+      {"Q WW", "1 09"},
+      {"RM", "III "},
+      {"SYYYY", " 1961"},
+      {"CC", "20"},
+      {"DDSP", "TWO"},
+      {"HH AM", "08 AM"},
   };
   for (int round = 0; round < 3; ++round) {
     for (const auto& [model, text] : models) {

@@ -12,8 +12,8 @@ namespace {
 class HostStrings : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("morlin-hosts-" + std::to_string(::getpid()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("morlin-hosts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "Morlin.hosts")
         << "; aliases of the test\n"

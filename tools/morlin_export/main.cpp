@@ -155,9 +155,7 @@ int main(int argc, char** argv) {
       "(<table>.SQL) or a CSV file (<table>.CSV). Exits 0 when every table was exported,\n"
       "1 when any failure was reported, 2 for a usage error.",
       "morlin-export"};
-  app.add_option("--user", options.user, "User name to log on with")
-      ->required()
-      ->type_name("NAME");
+  app.add_option("--user", options.user, "User name to log on with")->required()->type_name("NAME");
   app.add_option("--host", options.host,
                  "Host string: empty for the default local database, an alias of the host list, "
                  "//host[:port]/dbname for PostgreSQL, or the folder of a local database")
@@ -287,8 +285,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const Done& table : done) {
       if (table.result.ok) {
-        std::printf("%-30s %10lld rows %12llu bytes %8.2f s  %s\n",
-                    Printable(table.table).c_str(), static_cast<long long>(table.result.rows),
+        std::printf("%-30s %10lld rows %12llu bytes %8.2f s  %s\n", Printable(table.table).c_str(),
+                    static_cast<long long>(table.result.rows),
                     static_cast<unsigned long long>(table.result.bytes), table.seconds,
                     Printable(table.result.path).c_str());
       } else {
