@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -356,17 +357,54 @@ Status Tokenize(std::string_view format, std::vector<Token>& tokens) {
 struct TokenizedFormat {
   std::string model;
   std::vector<Token> tokens;
+  std::size_t fixedSize = 0;  // the text's size when every element is FixedWidth, else 0
 };
+
+// The width of an element whose digits always fill it exactly (with leading zeros), as those
+// of 'J;SSSSS' and 'YYYYMMDD' do; 0 for any other.
+int FixedWidth(const Token& token) {
+  if (token.kind != TokenKind::Element || token.fm || !token.suffix.empty()) return 0;
+  switch (token.element) {
+    case Element::J:
+      return 7;
+    case Element::Sssss:
+      return 5;
+    case Element::Yyyy:
+      return 4;
+    case Element::Mm:
+    case Element::Dd:
+    case Element::Hh24:
+    case Element::Mi:
+    case Element::Ss:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+std::size_t FixedSize(const std::vector<Token>& tokens) {
+  std::size_t size = 0;
+  for (const Token& token : tokens) {
+    if (token.kind != TokenKind::Element) {
+      size += token.text.size();
+      continue;
+    }
+    int width = FixedWidth(token);
+    if (width == 0) return 0;
+    size += static_cast<std::size_t>(width);
+  }
+  return size;
+}
 
 // A statement formats every row with the same model or two, and tokenising it again for each
 // row would cost more than formatting the date: the models last used on this thread are kept
 // tokenised, a few at most. The tokens stay valid until the next call on the thread.
-Status TokensOf(std::string_view format, const std::vector<Token>*& tokens) {
+Status TokensOf(std::string_view format, const TokenizedFormat*& tokenized) {
   thread_local std::array<std::unique_ptr<TokenizedFormat>, 8> kept;
   thread_local std::size_t next = 0;  // the slot the next new model takes
   for (const auto& entry : kept) {
     if (entry != nullptr && entry->model == format) {
-      tokens = &entry->tokens;
+      tokenized = entry.get();
       return Ok();
     }
   }
@@ -374,10 +412,11 @@ Status TokensOf(std::string_view format, const std::vector<Token>*& tokens) {
   entry->model = format;
   Status status = Tokenize(entry->model, entry->tokens);
   if (!status.ok()) return status;
+  entry->fixedSize = FixedSize(entry->tokens);
   std::unique_ptr<TokenizedFormat>& slot = kept[next];
   next = (next + 1) % kept.size();
   slot = std::move(entry);
-  tokens = &slot->tokens;
+  tokenized = slot.get();
   return Ok();
 }
 
@@ -1092,13 +1131,69 @@ Status ParseStorageText(std::string_view text, OracleDate& date) {
   return Ok();
 }
 
+// A model of FixedWidth elements and literal text: written straight into one buffer, as the
+// format of every row of an export is, without the general formatter's appends.
+void FormatFixed(const OracleDate& date, const TokenizedFormat& tokenized, std::string& text) {
+  char buffer[64];
+  char* next = buffer;
+  for (const Token& token : tokenized.tokens) {
+    if (token.kind != TokenKind::Element) {
+      std::memcpy(next, token.text.data(), token.text.size());
+      next += token.text.size();
+      continue;
+    }
+    std::int64_t value = 0;
+    switch (token.element) {
+      case Element::J:
+        value = JulianDay(date);
+        break;
+      case Element::Sssss:
+        value = SecondsOfDay(date);
+        break;
+      case Element::Yyyy:
+        value = std::abs(date.year);
+        break;
+      case Element::Mm:
+        value = date.month;
+        break;
+      case Element::Dd:
+        value = date.day;
+        break;
+      case Element::Hh24:
+        value = date.hour;
+        break;
+      case Element::Mi:
+        value = date.minute;
+        break;
+      case Element::Ss:
+        value = date.second;
+        break;
+      default:
+        break;
+    }
+    // Every value here is below 10^7, which unsigned 32-bit digits make cheap.
+    auto rest = static_cast<std::uint32_t>(value);
+    int width = FixedWidth(token);
+    for (char* digit = next + width - 1; digit >= next; --digit) {
+      *digit = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    next += width;
+  }
+  text.assign(buffer, static_cast<std::size_t>(next - buffer));
+}
+
 Status FormatDate(const OracleDate& date, std::string_view format, std::string& text) {
-  const std::vector<Token>* tokens = nullptr;
-  Status status = TokensOf(format, tokens);
+  const TokenizedFormat* tokenized = nullptr;
+  Status status = TokensOf(format, tokenized);
   if (!status.ok()) return status;
   if (int problem = DateProblem(date); problem != 0) return DateError(problem);
+  if (tokenized->fixedSize > 0 && tokenized->fixedSize <= 64) {
+    FormatFixed(date, *tokenized, text);
+    return Ok();
+  }
   std::string out;
-  for (const Token& token : *tokens) {
+  for (const Token& token : tokenized->tokens) {
     if (token.kind != TokenKind::Element) {
       out += token.text;
       continue;
@@ -1111,11 +1206,11 @@ Status FormatDate(const OracleDate& date, std::string_view format, std::string& 
 
 Status ParseDate(std::string_view text, std::string_view format, const OracleDate& today,
                  OracleDate& date) {
-  const std::vector<Token>* tokens = nullptr;
-  Status status = TokensOf(format, tokens);
+  const TokenizedFormat* tokenized = nullptr;
+  Status status = TokensOf(format, tokenized);
   if (!status.ok()) return status;
   Parsed parsed;
-  status = DateReader(text, today).Read(*tokens, parsed);
+  status = DateReader(text, today).Read(tokenized->tokens, parsed);
   if (!status.ok()) return status;
   return Assemble(parsed, today, date);
 }

@@ -208,6 +208,26 @@ TEST(FormatDate, ModelsUsedAgain) {
   EXPECT_EQ(oci::StorageText(date), "2026-03-02 00:00:00");
 }
 
+// Models of fixed-width numbers and literal text are written by a path of their own; a "Q"
+// added at the end sends the same model down the general one.
+TEST(FormatDate, FixedWidthModelsMatchTheGeneralFormatter) {
+  const char* const models[] = {"J;SSSSS", "YYYYMMDD", "YYYY-MM-DD HH24:MI:SS", "\"at\" HH24MISS J"};
+  for (std::int64_t j = 1; j <= 5373484; j += 997) {
+    OracleDate date = oci::FromJulianDay(j);
+    if (!oci::IsValidDate(date)) continue;
+    date.hour = static_cast<int>(j % 24);
+    date.minute = static_cast<int>(j % 60);
+    date.second = static_cast<int>((j / 7) % 60);
+    for (const char* model : models) {
+      ASSERT_EQ(Format(date, model) + Format(date, "Q"), Format(date, std::string(model) + "Q"))
+          << model << " on day " << j;
+    }
+    if (date.year > 0) {
+      ASSERT_EQ(Format(date, "YYYY-MM-DD HH24:MI:SS"), oci::StorageText(date)) << j;
+    }
+  }
+}
+
 TEST(FormatDate, UnknownElementsGive1821) {
   for (const char* format : {"YYYY-XX", "DD-MM-YYYY BOGUS", "\"unclosed", "YYYY1", "HH25"}) {
     std::string text = "unchanged";
