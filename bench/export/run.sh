@@ -66,9 +66,9 @@ shell_run() {
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
 
-# Each side runs three times, taking turns, and its best time counts: the machines are shared,
+# Each side runs five times, taking turns, and its best time counts: the machines are shared,
 # and a single run can take a third longer than the next for reasons of its neighbours.
-runs=3
+runs=5
 sql_seconds='' sql_peak='' shell_sql_seconds='' csv_seconds='' csv_peak='' shell_csv_seconds=''
 sql_all='' shell_sql_all='' csv_all='' shell_csv_all=''
 for _ in $(seq "$runs"); do
