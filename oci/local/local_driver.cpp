@@ -506,7 +506,7 @@ class LocalStatement : public Statement {
   Status Fetch() override {
     if (state_->loggedOff) return Fail(kNotConnected);
     if (!executed_ || columns_.empty()) return Fail(1002);
-    if (readAhead_ == nullptr && rows_ >= kReadAheadAfter && !done_) StartReadAhead();
+    if (!readAheadTried_ && rows_ >= kReadAheadAfter && !done_) StartReadAhead();
     if (readAhead_ != nullptr) {
       if (state_->reading != readAhead_.get()) {
         ParkReading(*state_);
@@ -576,6 +576,8 @@ class LocalStatement : public Statement {
   }
 
   void StartReadAhead() {
+    // Tried once per execution: where no thread can be had, the rows are read here.
+    readAheadTried_ = true;
     ParkReading(*state_);
     readAhead_ = local::ReadAhead::Start(static_cast<int>(columns_.size()), reading_);
     state_->reading = readAhead_.get();
@@ -584,6 +586,7 @@ class LocalStatement : public Statement {
   void StopReadAhead() {
     if (state_->reading == readAhead_.get()) state_->reading = nullptr;
     readAhead_.reset();
+    readAheadTried_ = false;
   }
 
   void DescribeColumns() {
@@ -718,6 +721,7 @@ class LocalStatement : public Statement {
 
   Reading reading_{*this};
   std::unique_ptr<local::ReadAhead> readAhead_;  // once the query has given many rows
+  bool readAheadTried_ = false;
 };
 
 // --- the session -------------------------------------------------------------------------
