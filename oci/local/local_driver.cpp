@@ -579,6 +579,7 @@ class LocalStatement : public Statement {
     // Tried once per execution: where no thread can be had, the rows are read here.
     readAheadTried_ = true;
     ParkReading(*state_);
+    reading_.Prepare();
     readAhead_ = local::ReadAhead::Start(static_cast<int>(columns_.size()), reading_);
     state_->reading = readAhead_.get();
   }
@@ -702,21 +703,29 @@ class LocalStatement : public Statement {
   bool pending_ = false;  // Execute stepped onto the first row
   bool done_ = false;
   std::uint64_t rows_ = 0;
-  // The query as the reading thread sees it.
+  // The query as the reading thread sees it. It keeps its own copy of the columns' forms:
+  // the columns themselves are written by the fetching thread at every row, and reading
+  // beside them would pull their cache lines to and fro.
   class Reading : public local::ReadAhead::Rows {
    public:
     explicit Reading(LocalStatement& statement) : statement_(statement) {}
+    void Prepare() {
+      forms_.clear();
+      for (const ColumnState& column : statement_.columns_) forms_.push_back(column.type.form);
+    }
     Status Step(StoredValue* values) override {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
-      for (std::size_t i = 0; i < statement_.columns_.size(); ++i) {
-        values[i] = statement_.CurrentValue(static_cast<int>(i));
+      for (std::size_t i = 0; i < forms_.size(); ++i) {
+        values[i] = StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
+                                  forms_[i]);
       }
       return Ok();
     }
 
    private:
     LocalStatement& statement_;
+    std::vector<FetchForm> forms_;
   };
 
   Reading reading_{*this};
