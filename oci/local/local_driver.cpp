@@ -713,12 +713,12 @@ class LocalStatement : public Statement {
       forms_.clear();
       for (const ColumnState& column : statement_.columns_) forms_.push_back(column.type.form);
     }
-    Status Step(StoredValue* values) override {
+    Status Step(local::ReadAhead::Row& row) override {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < forms_.size(); ++i) {
-        values[i] = StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
-                                  forms_[i]);
+        row.Add(StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
+                              forms_[i]));
       }
       return Ok();
     }

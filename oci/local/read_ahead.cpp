@@ -35,8 +35,7 @@ std::unique_ptr<ReadAhead> ReadAhead::Start(int columnCount, Rows& rows) {
   return readAhead;
 }
 
-ReadAhead::ReadAhead(int count, Rows& rows)
-    : columnCount(count), query(rows), rowValues(static_cast<std::size_t>(count)) {}
+ReadAhead::ReadAhead(int count, Rows& rows) : columnCount(count), query(rows) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -141,17 +140,11 @@ void ReadAhead::Run() {
 
 bool ReadAhead::ReadBlock(Block& block) {
   while (block.rows < kBlockRows && block.bytes.size() < kBlockBytes && !parkRequested) {
-    Status status = query.Step(rowValues.data());
+    Row row(block);
+    Status status = query.Step(row);
     if (!status.ok()) {
       end = std::move(status);
       return false;
-    }
-    for (const StoredValue& value : rowValues) {
-      Slot slot{value.integer, static_cast<std::uint32_t>(block.bytes.size()),
-                static_cast<std::uint32_t>(value.size), static_cast<std::int8_t>(value.storage)};
-      if (value.storage == SQLITE_FLOAT) std::memcpy(&slot.number, &value.real, sizeof slot.number);
-      if (value.size > 0) block.bytes.append(value.bytes, value.size);
-      block.slots.push_back(slot);
     }
     ++block.rows;
   }

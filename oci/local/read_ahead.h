@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,14 +31,28 @@ struct StoredValue {
 };
 
 class ReadAhead {
+  struct Block;
+
  public:
+  // Where the reading thread keeps the values of the row it stepped to, one Add per column in
+  // order; their bytes are copied.
+  class Row {
+   public:
+    void Add(const StoredValue& value);
+
+   private:
+    friend class ReadAhead;
+    explicit Row(Block& into) : block(into) {}
+    Block& block;
+  };
+
   // The query, whose calls are made on the reading thread.
   class Rows {
    public:
     virtual ~Rows() = default;
-    // On to the next row: 0 with a row, whose values then fill values (one per column, their
-    // bytes valid until the next Step); 1403 at the end; else the error.
-    virtual Status Step(StoredValue* values) = 0;
+    // On to the next row: 0 with a row, whose values it then adds to row; 1403 at the end;
+    // else the error.
+    virtual Status Step(Row& row) = 0;
   };
 
   // Null when no thread could be started: the caller then goes on reading rows itself.
@@ -79,7 +94,6 @@ class ReadAhead {
 
   const int columnCount;
   Rows& query;
-  std::vector<StoredValue> rowValues;  // the thread's, for the row just stepped to
 
   // The caller's side, written at every row: a cache line of its own, so that the thread's
   // reads of the fields around it do not miss each time.
@@ -100,5 +114,14 @@ class ReadAhead {
   Status end;  // what the last step gave
   std::thread thread;
 };
+
+// Inline: the reading thread adds every value of every row.
+inline void ReadAhead::Row::Add(const StoredValue& value) {
+  Slot slot{value.integer, static_cast<std::uint32_t>(block.bytes.size()),
+            static_cast<std::uint32_t>(value.size), static_cast<std::int8_t>(value.storage)};
+  if (value.storage == SQLITE_FLOAT) std::memcpy(&slot.number, &value.real, sizeof slot.number);
+  if (value.size > 0) block.bytes.append(value.bytes, value.size);
+  block.slots.push_back(slot);
+}
 
 }  // namespace oci::local
