@@ -277,6 +277,7 @@ struct Token {
   std::string_view suffix;  // TH, SP, SPTH or THSP as written
   bool fm = false;          // fill mode in force
   bool fx = false;          // exact matching in force
+  int fixedWidth = 0;       // FixedWidth, once the model is tokenised
 };
 
 bool IsNumeric(Element e) {
@@ -382,18 +383,20 @@ int FixedWidth(const Token& token) {
   }
 }
 
-std::size_t FixedSize(const std::vector<Token>& tokens) {
+// Sets each element's fixedWidth; returns the text's size when all have one, else 0.
+std::size_t FixedSize(std::vector<Token>& tokens) {
   std::size_t size = 0;
-  for (const Token& token : tokens) {
+  bool fixed = true;
+  for (Token& token : tokens) {
     if (token.kind != TokenKind::Element) {
       size += token.text.size();
       continue;
     }
-    int width = FixedWidth(token);
-    if (width == 0) return 0;
-    size += static_cast<std::size_t>(width);
+    token.fixedWidth = FixedWidth(token);
+    fixed = fixed && token.fixedWidth > 0;
+    size += static_cast<std::size_t>(token.fixedWidth);
   }
-  return size;
+  return fixed ? size : 0;
 }
 
 // A statement formats every row with the same model or two, and tokenising it again for each
@@ -1173,7 +1176,7 @@ void FormatFixed(const OracleDate& date, const TokenizedFormat& tokenized, std::
     }
     // Every value here is below 10^7, which unsigned 32-bit digits make cheap.
     auto rest = static_cast<std::uint32_t>(value);
-    int width = FixedWidth(token);
+    int width = token.fixedWidth;
     for (char* digit = next + width - 1; digit >= next; --digit) {
       *digit = static_cast<char>('0' + rest % 10);
       rest /= 10;
