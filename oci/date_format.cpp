@@ -451,35 +451,9 @@ std::string ApplyCase(std::string_view upper, std::string_view written) {
 // The digits of value after out, with leading zeros to width unless fm.
 void AppendPadded(std::int64_t value, int width, bool fm, std::string& out) {
   char digits[24];
-  char* end = digits + sizeof digits;
-  char* first = end;
-  if (value < 0) {
-    auto size = static_cast<int>(std::to_chars(digits, end, value).ptr - digits);
-    if (!fm && size < width) out.append(static_cast<std::size_t>(width - size), '0');
-    out.append(digits, static_cast<std::size_t>(size));
-    return;
-  }
-  // Written from the last digits, two at a time, with the zeros in the same buffer: one
-  // append per element.
-  static constexpr char kPairs[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
-      "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
-      "888990919293949596979899";
-  auto rest = static_cast<std::uint64_t>(value);
-  while (rest >= 100) {
-    const char* pair = kPairs + 2 * (rest % 100);
-    rest /= 100;
-    *--first = pair[1];
-    *--first = pair[0];
-  }
-  if (rest >= 10) {
-    *--first = kPairs[2 * rest + 1];
-    *--first = kPairs[2 * rest];
-  } else {
-    *--first = static_cast<char>('0' + rest);
-  }
-  while (!fm && end - first < width && first > digits) *--first = '0';
-  out.append(first, static_cast<std::size_t>(end - first));
+  auto size = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (!fm && size < width) out.append(static_cast<std::size_t>(width - size), '0');
+  out.append(digits, static_cast<std::size_t>(size));
 }
 
 std::string Padded(std::int64_t value, int width, bool fm) {

@@ -99,7 +99,7 @@ class ReadAhead {
   // reads of the fields around it do not miss each time.
   struct alignas(64) CallerSide {
     Block current;
-    std::size_t row = 0;   // of current, the one Column gives
+    std::size_t row = 0;   // of current, the one Value gives
     bool started = false;  // Next has been called: current holds a row
   } caller;
 
