@@ -89,6 +89,11 @@ bool IsNumberText(const char* text, std::size_t length) {
   return i == length;
 }
 
+bool IsEndlessDate(const char* text, std::size_t length) {
+  std::string_view date(text, length);
+  return date == "infinity" || date == "-infinity";
+}
+
 // Text inside the header comment: a "*/" in a name or clause would end the comment early and
 // turn the rest of the line into statements of the script.
 void WriteCommentText(std::string_view text, OutputBuffer& out) {
@@ -280,6 +285,11 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         out.WritePlain("')", 2);
         break;
       case 12:
+        // PostgreSQL's endless dates have no text in any model; the column reads them bare
+        if (job.sqlDialect == oci::SqlDialect::PostgreSql && IsEndlessDate(text, length)) {
+          writeString(text, length, out);
+          break;
+        }
         out.WritePlain("TO_DATE('", 9);
         WriteLiteral(text, length, out);
         out.WritePlain("','", 3);

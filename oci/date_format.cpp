@@ -94,14 +94,47 @@ int DateProblem(const OracleDate& d) {
   return 0;
 }
 
+constexpr int kMaxGregorianYear = 5874897;  // PostgreSQL's last year of dates
+constexpr int kMinGregorianYear = -4714;
+constexpr std::int64_t kLastGregorianDay = 2147483494;  // 31 December 5874897
+
+bool IsGregorianLeapYear(int year) {
+  const int astronomical = year < 0 ? year + 1 : year;
+  return (astronomical % 4 == 0 && astronomical % 100 != 0) || astronomical % 400 == 0;
+}
+
+// As DateProblem, for the proleptic Gregorian calendar.
+int GregorianDateProblem(const OracleDate& d) {
+  if (d.year < kMinGregorianYear || d.year > kMaxGregorianYear || d.year == 0) return 1841;
+  if (d.month < 1 || d.month > 12) return 1843;
+  if (d.day < 1 || d.day > 31) return 1847;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.day > kDays[d.month - 1] + (d.month == 2 && IsGregorianLeapYear(d.year) ? 1 : 0)) {
+    return 1839;
+  }
+  if (GregorianJulianDay(d) < 0) return 1841;  // before 24 November 4714 BC
+  if (d.hour < 0 || d.hour > 23) return 1850;
+  if (d.minute < 0 || d.minute > 59) return 1851;
+  if (d.second < 0 || d.second > 59) return 1852;
+  return 0;
+}
+
+std::int64_t DayNumber(const OracleDate& date, DateCalendar calendar) {
+  return calendar == DateCalendar::Gregorian ? GregorianJulianDay(date) : JulianDay(date);
+}
+
+OracleDate FromDayNumber(std::int64_t day, DateCalendar calendar) {
+  return calendar == DateCalendar::Gregorian ? FromGregorianJulianDay(day) : FromJulianDay(day);
+}
+
 int SecondsOfDay(const OracleDate& d) { return d.hour * 3600 + d.minute * 60 + d.second; }
 
 // ISO 8601 week and its year: weeks start on Monday, week 1 holds the year's first Thursday.
-void IsoWeek(const OracleDate& date, int& isoYear, int& week) {
-  std::int64_t j = JulianDay(date);
+void IsoWeek(const OracleDate& date, DateCalendar calendar, int& isoYear, int& week) {
+  std::int64_t j = DayNumber(date, calendar);
   std::int64_t thursday = j - (j % 7) + 3;  // j % 7 is 0 on Mondays
-  isoYear = FromJulianDay(thursday).year;
-  std::int64_t firstDay = JulianDay({isoYear, 1, 1, 0, 0, 0});
+  isoYear = FromDayNumber(thursday, calendar).year;
+  std::int64_t firstDay = DayNumber({isoYear, 1, 1, 0, 0, 0}, calendar);
   week = static_cast<int>((thursday - firstDay) / 7 + 1);
 }
 
@@ -493,12 +526,16 @@ void AppendNumber(const Token& token, std::int64_t value, int width, std::string
 
 int Century(int year) { return year > 0 ? (year + 99) / 100 : -((-year + 99) / 100); }
 
-void FormatElement(const OracleDate& date, const Token& token, std::string& out) {
+void FormatElement(const OracleDate& date, DateCalendar calendar, const Token& token,
+                   std::string& out) {
   const int absYear = std::abs(date.year);
   const bool fm = token.fm;
+  auto dayOfYear = [&] {
+    return DayNumber(date, calendar) - DayNumber({date.year, 1, 1, 0, 0, 0}, calendar);
+  };
   switch (token.element) {
     case Element::J:
-      AppendNumber(token, JulianDay(date), 7, out);
+      AppendNumber(token, DayNumber(date, calendar), 7, out);
       break;
     case Element::Sssss:
       AppendNumber(token, SecondsOfDay(date), 5, out);
@@ -536,7 +573,7 @@ void FormatElement(const OracleDate& date, const Token& token, std::string& out)
     case Element::Iw: {
       int isoYear = 0;
       int week = 0;
-      IsoWeek(date, isoYear, week);
+      IsoWeek(date, calendar, isoYear, week);
       isoYear = std::abs(isoYear);
       if (token.element == Element::Iw) AppendNumber(token, week, 2, out);
       if (token.element == Element::Iyyy) AppendNumber(token, isoYear, 4, out);
@@ -558,7 +595,7 @@ void FormatElement(const OracleDate& date, const Token& token, std::string& out)
       out += PaddedText(ApplyCase(kRomanMonths[date.month - 1], token.text), 4, fm);
       break;
     case Element::Ddd:
-      AppendNumber(token, JulianDay(date) - JulianDay({date.year, 1, 1, 0, 0, 0}) + 1, 3, out);
+      AppendNumber(token, dayOfYear() + 1, 3, out);
       break;
     case Element::Dd:
       AppendNumber(token, date.day, 2, out);
@@ -566,7 +603,7 @@ void FormatElement(const OracleDate& date, const Token& token, std::string& out)
     case Element::Day:
     case Element::Dy:
     case Element::D: {
-      int weekday = static_cast<int>((JulianDay(date) + 1) % 7);  // 0 is Sunday
+      int weekday = static_cast<int>((DayNumber(date, calendar) + 1) % 7);  // 0 is Sunday
       if (token.element == Element::D) {
         AppendNumber(token, weekday + 1, 1, out);
       } else if (token.element == Element::Day) {
@@ -605,8 +642,7 @@ void FormatElement(const OracleDate& date, const Token& token, std::string& out)
       AppendNumber(token, (date.month + 2) / 3, 1, out);
       break;
     case Element::Ww:
-      AppendNumber(token, (JulianDay(date) - JulianDay({date.year, 1, 1, 0, 0, 0})) / 7 + 1, 2,
-                   out);
+      AppendNumber(token, dayOfYear() / 7 + 1, 2, out);
       break;
     case Element::W:
       AppendNumber(token, (date.day - 1) / 7 + 1, 1, out);
@@ -1003,7 +1039,10 @@ Status Assemble(const Parsed& parsed, const OracleDate& today, OracleDate& date)
 
 }  // namespace
 
-bool IsValidDate(const OracleDate& date) { return DateProblem(date) == 0; }
+bool IsValidDate(const OracleDate& date, DateCalendar calendar) {
+  return calendar == DateCalendar::Gregorian ? GregorianDateProblem(date) == 0
+                                             : DateProblem(date) == 0;
+}
 
 std::int64_t JulianDay(const OracleDate& date) {
   const std::int64_t a = (14 - date.month) / 12;
@@ -1035,6 +1074,30 @@ OracleDate FromJulianDay(std::int64_t julianDay) {
   date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
   date.month = static_cast<int>(m + 3 - 12 * (m / 10));
   date.year = static_cast<int>(100 * centuries + d - 4800 + m / 10);
+  return date;
+}
+
+std::int64_t GregorianJulianDay(const OracleDate& date) {
+  const std::int64_t year = date.year < 0 ? date.year + 1 : date.year;  // 1 BC is year 0
+  const std::int64_t a = (14 - date.month) / 12;
+  const std::int64_t y = year + 4800 - a;
+  const std::int64_t m = date.month + 12 * a - 3;
+  return date.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+OracleDate FromGregorianJulianDay(std::int64_t julianDay) {
+  julianDay = std::clamp<std::int64_t>(julianDay, 0, kLastGregorianDay);
+  const std::int64_t a = julianDay + 32044;
+  const std::int64_t b = (4 * a + 3) / 146097;
+  const std::int64_t c = a - 146097 * b / 4;
+  const std::int64_t d = (4 * c + 3) / 1461;
+  const std::int64_t e = c - 1461 * d / 4;
+  const std::int64_t m = (5 * e + 2) / 153;
+  OracleDate date;
+  date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+  date.month = static_cast<int>(m + 3 - 12 * (m / 10));
+  const auto year = static_cast<int>(100 * b + d - 4800 + m / 10);
+  date.year = year <= 0 ? year - 1 : year;
   return date;
 }
 
@@ -1110,7 +1173,8 @@ Status ParseStorageText(std::string_view text, OracleDate& date) {
 
 // A model of FixedWidth elements and literal text: written straight into one buffer, as the
 // format of every row of an export is, without the general formatter's appends.
-void FormatFixed(const OracleDate& date, const TokenizedFormat& tokenized, std::string& text) {
+void FormatFixed(const OracleDate& date, DateCalendar calendar, const TokenizedFormat& tokenized,
+                 std::string& text) {
   char buffer[64];
   char* next = buffer;
   for (const Token& token : tokenized.tokens) {
@@ -1122,7 +1186,7 @@ void FormatFixed(const OracleDate& date, const TokenizedFormat& tokenized, std::
     std::int64_t value = 0;
     switch (token.element) {
       case Element::J:
-        value = JulianDay(date);
+        value = DayNumber(date, calendar);
         break;
       case Element::Sssss:
         value = SecondsOfDay(date);
@@ -1160,13 +1224,17 @@ void FormatFixed(const OracleDate& date, const TokenizedFormat& tokenized, std::
   text.assign(buffer, static_cast<std::size_t>(next - buffer));
 }
 
-Status FormatDate(const OracleDate& date, std::string_view format, std::string& text) {
+Status FormatDate(const OracleDate& date, std::string_view format, std::string& text,
+                  DateCalendar calendar) {
   const TokenizedFormat* tokenized = nullptr;
   Status status = TokensOf(format, tokenized);
   if (!status.ok()) return status;
-  if (int problem = DateProblem(date); problem != 0) return DateError(problem);
-  if (tokenized->fixedSize > 0 && tokenized->fixedSize <= 64) {
-    FormatFixed(date, *tokenized, text);
+  const int problem =
+      calendar == DateCalendar::Gregorian ? GregorianDateProblem(date) : DateProblem(date);
+  if (problem != 0) return DateError(problem);
+  // the fixed widths hold the years of Oracle's range, whose J has seven digits
+  if (tokenized->fixedSize > 0 && tokenized->fixedSize <= 64 && date.year <= kMaxYear) {
+    FormatFixed(date, calendar, *tokenized, text);
     return Ok();
   }
   std::string out;
@@ -1175,7 +1243,7 @@ Status FormatDate(const OracleDate& date, std::string_view format, std::string& 
       out += token.text;
       continue;
     }
-    FormatElement(date, token, out);
+    FormatElement(date, calendar, token, out);
   }
   text = std::move(out);
   return Ok();

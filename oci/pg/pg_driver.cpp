@@ -90,6 +90,23 @@ class PgConnection {
     return Check(std::move(result), out);
   }
 
+  // True when the table named as written has inheritance children of its own; a partitioned
+  // table's rows are all in its partitions, which ONLY would leave out.
+  Status IsInheritanceParent(const std::string& table, bool& parent) {
+    parent = false;
+    if (Status usable = Usable(); !usable.ok()) return usable;
+    CollectAhead();
+    const char* sql =
+        "SELECT 1 FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_class c ON c.oid = i.inhparent"
+        " WHERE i.inhparent = pg_catalog.to_regclass($1) AND c.relkind <> 'p' LIMIT 1";
+    const char* values[] = {table.c_str()};
+    Result result(PQexecParams(conn_, sql, 1, nullptr, values, nullptr, nullptr, 0));
+    Result answer;
+    if (Status asked = Check(std::move(result), &answer); !asked.ok()) return asked;
+    parent = PQntuples(answer.get()) > 0;
+    return Ok();
+  }
+
   Status Check(Result result, Result* out) {
     ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     // A connection found closed while an answer was awaited can leave an empty result that
@@ -125,7 +142,8 @@ class PgConnection {
 
   // A statement of the caller's that is no query runs in a transaction of its own that is
   // read-only from its start, so that not even a SET of the session's defaults opens a way
-  // to write.
+  // to write. Every transaction ends in ROLLBACK: READ ONLY leaves large objects and
+  // sequences writable, and nothing a condition calls may persist.
   Status RunReadOnly(const std::string& sql, Result* out) {
     if (inTransaction_) return Run(sql, out);
     if (Status begun = Run("BEGIN TRANSACTION READ ONLY"); !begun.ok()) return begun;
@@ -134,7 +152,7 @@ class PgConnection {
     if (!status.ok()) return status;  // rolled back
     inTransaction_ = false;
     ++transaction_;
-    return Run("COMMIT");
+    return Run("ROLLBACK");
   }
 
   // Cursors live in one read-only transaction, begun with the first and ended with the last.
@@ -153,7 +171,7 @@ class PgConnection {
     if (inTransaction_ && --openCursors_ == 0) {
       inTransaction_ = false;
       ++transaction_;
-      Run("COMMIT");
+      Run("ROLLBACK");
     }
   }
 
@@ -240,6 +258,20 @@ class PgStatement : public Statement {
     if (rewrite_.severalStatements) {
       return Fail(933, "a statement text may hold only one statement");
     }
+    // A table's rows are its own, as in Oracle: its children are tables of their own, which
+    // an export of each would otherwise write twice.
+    PgFromTable from = PgFromTable::AsWritten;
+    if (!rewrite_.fromTable.empty()) {
+      bool parent = false;
+      if (Status asked = connection_->IsInheritanceParent(rewrite_.fromTable, parent);
+          !asked.ok()) {
+        return asked;
+      }
+      if (parent) {
+        from = PgFromTable::Only;
+        rewrite_ = RewriteSql(original_, {}, from);
+      }
+    }
     if (Status described = DescribeOnServer(); !described.ok()) return described;
     // TO_CHAR of something that is no date is left to PostgreSQL's to_char
     std::set<int> serverToChar;
@@ -247,7 +279,7 @@ class PgStatement : public Statement {
       if (!IsPgDateType(types_[item.column])) serverToChar.insert(item.column);
     }
     if (!serverToChar.empty()) {
-      rewrite_ = RewriteSql(original_, serverToChar);
+      rewrite_ = RewriteSql(original_, serverToChar, from);
       if (Status described = DescribeOnServer(); !described.ok()) return described;
     }
     for (const PgDateItem& item : rewrite_.dateItems) {
@@ -484,10 +516,16 @@ class PgStatement : public Statement {
       return Ok();
     }
     OracleDate date;
-    Status status = DateFromPg(text, date);
-    if (status.ok() && columns_[column].kind == PgValueKind::Date) out = StorageText(date);
-    if (status.ok() && columns_[column].kind == PgValueKind::FormatDate) {
-      status = FormatDate(date, formats_[column], out);
+    Status status = Ok();
+    if (IsPgSpecialDate(text)) {
+      // no model writes them: their own text, which PostgreSQL reads back
+      out.assign(text);
+    } else {
+      status = DateFromPg(text, date);
+      if (status.ok() && columns_[column].kind == PgValueKind::Date) out = StorageText(date);
+      if (status.ok() && columns_[column].kind == PgValueKind::FormatDate) {
+        status = FormatDate(date, formats_[column], out, DateCalendar::Gregorian);
+      }
     }
     if (!status.ok()) return status;
     if (cache.size() >= kDateCacheSize) cache.clear();

@@ -127,7 +127,7 @@ class Rewriter {
     edits_.resize(tokens_.size());
   }
 
-  PgRewrite Run(const std::set<int>& serverToChar) {
+  PgRewrite Run(const std::set<int>& serverToChar, PgFromTable from) {
     PgRewrite result;
     result.severalStatements = SeveralStatements();
     if (!significant_.empty()) {
@@ -139,7 +139,10 @@ class Rewriter {
     }
     RewriteDictionary();
     RewriteRowidFunctions();
-    if (IsWord(0, "select")) RewriteDateItems(serverToChar, result.dateItems);
+    if (IsWord(0, "select")) {
+      RewriteDateItems(serverToChar, result.dateItems);
+      FindFromTable(from, result.fromTable);
+    }
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       const Edit& edit = edits_[i];
       result.sql += edit.before;
@@ -253,6 +256,39 @@ class Rewriter {
     }
   }
 
+  // SELECT ... FROM [schema.]table followed by the end or a clause of its own: the shape of
+  // the tool's statements, whose FROM means the table's own rows, as in Oracle.
+  void FindFromTable(PgFromTable from, std::string& table) {
+    int depth = 0;
+    std::size_t s = 1;
+    for (; s < Count(); ++s) {
+      if (IsSymbol(s, '(')) ++depth;
+      if (IsSymbol(s, ')')) --depth;
+      if (depth == 0 && IsWord(s, "from")) break;
+    }
+    std::size_t first = s + 1;
+    auto isName = [&](std::size_t t) {
+      return t < Count() &&
+             (Sig(t).kind == PgTokenKind::QuotedName ||
+              (Sig(t).kind == PgTokenKind::Word && !EditOf(t).drop && EditOf(t).before.empty() &&
+               !IsWord(t, "only") && !StartsClause(Sig(t).text)));
+    };
+    if (!isName(first)) return;
+    std::size_t last = first;
+    if (IsSymbol(first + 1, '.') && isName(first + 2)) last = first + 2;
+    std::size_t next = last + 1;
+    static constexpr std::array<std::string_view, 7> kFollowing = {
+        "where", "order", "group", "having", "limit", "offset", "fetch"};
+    bool ends = next >= Count() || IsSymbol(next, ';') ||
+                std::any_of(kFollowing.begin(), kFollowing.end(),
+                            [&](std::string_view w) { return IsWord(next, w); });
+    if (!ends) return;
+    for (std::size_t t = significant_[first]; t <= significant_[last]; ++t) {
+      table += tokens_[t].text;
+    }
+    if (from == PgFromTable::Only) EditOf(first).before += "ONLY ";
+  }
+
   // TO_CHAR(expr) or TO_CHAR(expr, 'literal'), optionally followed by an alias.
   void RewriteDateItem(std::size_t begin, std::size_t end, int column,
                        std::vector<PgDateItem>& items) {
@@ -359,8 +395,8 @@ std::vector<PgToken> TokenizeSql(std::string_view sql) {
   return tokens;
 }
 
-PgRewrite RewriteSql(std::string_view sql, const std::set<int>& serverToChar) {
-  return Rewriter(sql).Run(serverToChar);
+PgRewrite RewriteSql(std::string_view sql, const std::set<int>& serverToChar, PgFromTable from) {
+  return Rewriter(sql).Run(serverToChar, from);
 }
 
 }  // namespace oci

@@ -29,6 +29,7 @@ enum PgOid : unsigned {
 
 constexpr int kVarHeader = 4;  // typmod of character types is the length plus this header
 constexpr int kMaxNumberDigits = 38;
+constexpr std::int64_t kMaxPgYear = 5874897;
 
 bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits,
                 std::size_t maxDigits, std::int64_t& value) {
@@ -48,15 +49,13 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
   return true;
 }
 
-// Julian day number of a proleptic Gregorian date; year is astronomical (1 BC is 0).
-std::int64_t GregorianJulianDay(std::int64_t year, int month, int day) {
-  std::int64_t a = (14 - month) / 12;
-  std::int64_t y = year + 4800 - a;
-  std::int64_t m = month + 12 * a - 3;
-  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}  // namespace
+
+bool IsPgSpecialNumber(std::string_view text) {
+  return text == "NaN" || text == "Infinity" || text == "-Infinity";
 }
 
-}  // namespace
+bool IsPgSpecialDate(std::string_view text) { return text == "infinity" || text == "-infinity"; }
 
 bool IsPgDateType(unsigned type) { return type == kDate || type == kTimestamp; }
 
@@ -165,7 +164,7 @@ Status NumberFromPg(std::string_view text, std::string& out) {
   }
   // an integer's trailing zeros are significant only as places; NumberText keeps them exact
   if (significant > kMaxNumberDigits || !NumberTextFromDecimal(text, out)) {
-    if (text.find_first_of("0123456789") == std::string_view::npos) {
+    if (text.find_first_of("0123456789") == std::string_view::npos && !IsPgSpecialNumber(text)) {
       return Fail(1722, "'" + std::string(text) + "' has no value in Oracle's NUMBER");
     }
     out.assign(text);
@@ -175,9 +174,6 @@ Status NumberFromPg(std::string_view text, std::string& out) {
 
 Status DateFromPg(std::string_view text, OracleDate& date) {
   auto invalid = [&] { return Fail(1858, "'" + std::string(text) + "' is not a date"); };
-  if (text == "infinity" || text == "-infinity") {
-    return Fail(1841, "'" + std::string(text) + "' is outside Oracle's dates");
-  }
   std::size_t pos = 0;
   std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!ReadNumber(text, pos, 4, 9, year) || !Expect(text, pos, '-') ||
@@ -204,21 +200,16 @@ Status DateFromPg(std::string_view text, OracleDate& date) {
     bc = true;
     pos = text.size();
   }
-  if (pos != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-      minute > 59 || second > 59) {
-    return invalid();
-  }
-  std::int64_t astronomical = bc ? 1 - year : year;
-  std::int64_t julianDay =
-      GregorianJulianDay(astronomical, static_cast<int>(month), static_cast<int>(day));
-  constexpr std::int64_t kLastOracleDay = 5373484;  // 31 December 9999
-  if (julianDay < 1 || julianDay > kLastOracleDay) {
-    return Fail(1841, "'" + std::string(text) + "' is outside Oracle's dates");
-  }
-  date = FromJulianDay(julianDay);
-  date.hour = static_cast<int>(hour);
-  date.minute = static_cast<int>(minute);
-  date.second = static_cast<int>(second);
+  if (pos != text.size() || year == 0 || year > kMaxPgYear) return invalid();
+  OracleDate result;
+  result.year = static_cast<int>(bc ? -year : year);
+  result.month = static_cast<int>(month);
+  result.day = static_cast<int>(day);
+  result.hour = static_cast<int>(hour);
+  result.minute = static_cast<int>(minute);
+  result.second = static_cast<int>(second);
+  if (!IsValidDate(result, DateCalendar::Gregorian)) return invalid();
+  date = result;
   return Ok();
 }
 

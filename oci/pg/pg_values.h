@@ -33,14 +33,20 @@ bool IsPgDateType(unsigned type);
 int MaxCharBytes(std::string_view encodingName);
 
 // Oracle's text of a numeric or float text: ".5", "-2.25", "100". More significant digits
-// than a NUMBER holds keep the server's exact text; NaN and infinities are 1722.
+// than a NUMBER holds keep the server's exact text, and so do NaN, Infinity and -Infinity,
+// which PostgreSQL reads back from that text.
 Status NumberFromPg(std::string_view text, std::string& out);
 
+// The texts of the values that no number or date of Oracle's holds: NaN, Infinity and
+// -Infinity of numeric and floats; infinity and -infinity of dates and timestamps.
+bool IsPgSpecialNumber(std::string_view text);
+bool IsPgSpecialDate(std::string_view text);
+
 // A date or timestamp in DateStyle ISO ("1961-03-02", "0044-03-15 BC", "2000-01-01
-// 12:34:56.5") as the Oracle DATE of the same day: PostgreSQL counts days in the Gregorian
-// calendar back to the start, Oracle in the Julian one before 15 October 1582, so the day is
-// carried over by its Julian day number. Fractions of seconds are cut. 1841 outside Oracle's
-// years, 1858 for text that is no date.
+// 12:34:56.5") with its fields as PostgreSQL counts them, in the proleptic Gregorian
+// calendar (DateCalendar::Gregorian), years past 9999 included: a script replayed into
+// PostgreSQL gives the same day with any model. Fractions of seconds are cut. 1858 for text
+// that is no date, infinity included (see IsPgSpecialDate).
 Status DateFromPg(std::string_view text, OracleDate& date);
 
 }  // namespace oci

@@ -102,6 +102,37 @@ TEST(PgRewriteTest, SeveralStatementsAreSeen) {
   EXPECT_FALSE(RewriteSql("DELETE FROM t").isQuery);
 }
 
+struct FromCase {
+  const char* sql;
+  const char* table;  // the one table read, as written; "" when none
+  const char* only;   // the statement that reads only that table's own rows
+};
+
+TEST(PgRewriteTest, TheOneTableOfAQueryCanBeReadAlone) {
+  const FromCase cases[] = {
+      {"SELECT COUNT(*) FROM shop.person WHERE id > 1", "shop.person",
+       "SELECT COUNT(*) FROM ONLY shop.person WHERE id > 1"},
+      {"SELECT * FROM mixed.\"Odd Name\"", "mixed.\"Odd Name\"",
+       "SELECT * FROM ONLY mixed.\"Odd Name\""},
+      {"SELECT EXTRACT(year FROM d), TO_CHAR(d,'J') FROM t ORDER BY 1", "t",
+       "SELECT EXTRACT(year FROM d), (d) FROM ONLY t ORDER BY 1"},
+      {"SELECT a FROM t;", "t", "SELECT a FROM ONLY t;"},
+      // other shapes are the user's own and stay as written
+      {"SELECT a FROM t, u", "", nullptr},
+      {"SELECT a FROM t JOIN u ON true", "", nullptr},
+      {"SELECT a FROM t x WHERE true", "", nullptr},
+      {"SELECT a FROM ONLY t", "", nullptr},
+      {"SELECT a FROM (SELECT 1 AS a) s", "", nullptr},
+      {"SELECT owner FROM all_tables WHERE owner = 'X'", "", nullptr},
+      {"SELECT a FROM f(1)", "", nullptr},
+  };
+  for (const FromCase& c : cases) {
+    EXPECT_EQ(RewriteSql(c.sql).fromTable, c.table) << c.sql;
+    PgRewrite only = RewriteSql(c.sql, {}, PgFromTable::Only);
+    EXPECT_EQ(only.sql, c.only ? c.only : RewriteSql(c.sql).sql) << c.sql;
+  }
+}
+
 struct NumberCase {
   const char* text;
   const char* expected;
@@ -124,48 +155,70 @@ TEST(PgValuesTest, NumbersInOraclesText) {
     ASSERT_TRUE(NumberFromPg(c.text, out).ok()) << c.text;
     EXPECT_EQ(out, c.expected) << c.text;
   }
+  // PostgreSQL's special values keep their text, which it reads back
   for (const char* text : {"NaN", "Infinity", "-Infinity"}) {
     std::string out;
-    EXPECT_EQ(NumberFromPg(text, out).code, 1722) << text;
+    ASSERT_TRUE(NumberFromPg(text, out).ok()) << text;
+    EXPECT_EQ(out, text);
   }
+  std::string out;
+  EXPECT_EQ(NumberFromPg("nan", out).code, 1722);
 }
 
 struct DateCase {
   const char* text;
   int code;
   const char* storage;
-  const char* julianDay;  // PostgreSQL's to_char(date, 'J') of the same day
+  const char* formatted;  // PostgreSQL's to_char(date, 'J|DDD|D|WW|Day') of the same day
 };
 
-// The day is carried by its Julian day number, so TO_DATE(.., 'J') gives it back exactly.
-TEST(PgValuesTest, DatesCarryTheirDayIntoOraclesCalendar) {
+// Days are counted as PostgreSQL counts them, in the proleptic Gregorian calendar, so a
+// script replayed into PostgreSQL gives the same day with any model, J included.
+TEST(PgValuesTest, DatesKeepPostgreSqlsCalendar) {
   const DateCase cases[] = {
-      {"1961-03-02", 0, "1961-03-02 00:00:00", "2437361"},
-      {"2000-01-01 12:34:56.789", 0, "2000-01-01 12:34:56", "2451545"},
-      {"9999-12-31 23:59:59", 0, "9999-12-31 23:59:59", "5373484"},
-      {"1582-10-15", 0, "1582-10-15 00:00:00", "2299161"},
-      // the Gregorian day before is Oracle's Julian 4 October
-      {"1582-10-14", 0, "1582-10-04 00:00:00", "2299160"},
-      {"1000-01-01", 0, "0999-12-27 00:00:00", "2086303"},
-      {"0044-03-13 BC", 0, nullptr, "1705426"},
-      {"10000-01-01", 1841, nullptr, nullptr},
-      {"infinity", 1841, nullptr, nullptr},
-      {"4714-11-24 BC", 1841, nullptr, nullptr},  // Julian day 0
+      {"1961-03-02", 0, "1961-03-02 00:00:00", "2437361|061|5|09|Thursday "},
+      {"2000-01-01 12:34:56.789", 0, "2000-01-01 12:34:56", "2451545|001|7|01|Saturday "},
+      {"1582-10-15", 0, "1582-10-15 00:00:00", "2299161|288|6|42|Friday   "},
+      // before the reform: no Julian dates, no lost ten days
+      {"1582-10-04", 0, "1582-10-04 00:00:00", "2299150|277|2|40|Monday   "},
+      {"1600-02-29", 0, "1600-02-29 00:00:00", "2305507|060|3|09|Tuesday  "},
+      {"0001-12-31", 0, "0001-12-31 00:00:00", "1721790|365|2|53|Monday   "},
+      {"0001-12-31 BC", 0, "-0001-12-31 00:00:00", "1721425|366|1|53|Sunday   "},
+      {"0044-03-15 BC", 0, "-0044-03-15 00:00:00", "1705428|074|6|11|Friday   "},
+      {"10000-01-01", 0, "10000-01-01 00:00:00", "5373485|001|7|01|Saturday "},
+      {"12345-06-07", 0, "12345-06-07 00:00:00", "6230136|158|5|23|Thursday "},
+      {"4714-11-24 BC", 0, "-4714-11-24 00:00:00", nullptr},
+      {"infinity", 1858, nullptr, nullptr},  // the driver passes it on as it is
       {"yesterday", 1858, nullptr, nullptr},
       {"2000-13-01", 1858, nullptr, nullptr},
+      {"2001-02-29", 1858, nullptr, nullptr},
   };
   for (const DateCase& c : cases) {
     OracleDate date;
     Status status = DateFromPg(c.text, date);
     EXPECT_EQ(status.code, c.code) << c.text << " " << status.detail;
     if (!status.ok()) continue;
-    if (c.storage) {
-      EXPECT_EQ(StorageText(date), c.storage) << c.text;
+    EXPECT_EQ(StorageText(date), c.storage) << c.text;
+    std::string text;
+    ASSERT_TRUE(FormatDate(date, "J|DDD|D|WW|Day", text, DateCalendar::Gregorian).ok()) << c.text;
+    if (c.formatted) {
+      EXPECT_EQ(text, c.formatted) << c.text;
     }
-    std::string julian;
-    ASSERT_TRUE(FormatDate(date, "J", julian).ok());
-    EXPECT_EQ(julian, c.julianDay) << c.text;
   }
+  // the fixed-width path of the export's model holds an eighth digit of J, and a fifth of
+  // the year
+  OracleDate late;
+  ASSERT_TRUE(DateFromPg("27000-01-01", late).ok());
+  std::string text;
+  ASSERT_TRUE(FormatDate(late, "J;SSSSS", text, DateCalendar::Gregorian).ok());
+  EXPECT_EQ(text, "11582608;00000");
+  ASSERT_TRUE(FormatDate(late, "YYYYMMDD", text, DateCalendar::Gregorian).ok());
+  EXPECT_EQ(text, "270000101");
+  // Oracle's calendar stays the local database's
+  EXPECT_EQ(FormatDate(late, "J", text).code, 1841);
+  ASSERT_TRUE(DateFromPg("1582-10-04", late).ok());
+  ASSERT_TRUE(FormatDate(late, "J", text).ok());
+  EXPECT_EQ(text, "2299160");
 }
 
 struct TypeCase {
