@@ -101,3 +101,28 @@ GRANT USAGE ON SCHEMA shop TO morlin_loader;
 GRANT SELECT ON ALL TABLES IN SCHEMA shop TO morlin_loader;
 GRANT USAGE ON SCHEMA mixed TO morlin_loader;
 GRANT SELECT ON mixed."Odd Name" TO morlin_loader;
+
+-- specials: what PostgreSQL holds and Oracle does not, read by the loader only, so that the
+-- other roles' catalogues stay as they are.
+CREATE SCHEMA specials;
+CREATE TABLE specials.days (id integer, d date);
+INSERT INTO specials.days VALUES
+  (1, '1582-10-04'), (2, '0001-12-31'), (3, '0044-03-15 BC'), (4, '0001-01-01 BC'),
+  (5, 'infinity'), (6, '-infinity'), (7, '12345-06-07'), (8, '1582-10-15'), (9, NULL);
+CREATE TABLE specials.numbers (id integer, n numeric, f double precision, r real);
+INSERT INTO specials.numbers VALUES
+  (1, 'NaN', 'NaN', 'NaN'), (2, 'Infinity', 'Infinity', 'Infinity'),
+  (3, '-Infinity', '-Infinity', '-Infinity'), (4, -2.25, 1.5, 0.5);
+CREATE TABLE specials.parent (id integer, label text);
+CREATE TABLE specials.child (extra integer) INHERITS (specials.parent);
+INSERT INTO specials.parent VALUES (1, 'parent''s own');
+INSERT INTO specials.child VALUES (2, 'child', 20);
+CREATE TABLE specials.parted (id integer, label text) PARTITION BY RANGE (id);
+CREATE TABLE specials.parted_low PARTITION OF specials.parted FOR VALUES FROM (0) TO (10);
+CREATE TABLE specials.parted_high PARTITION OF specials.parted FOR VALUES FROM (10) TO (100);
+INSERT INTO specials.parted VALUES (1, 'low'), (50, 'high');
+GRANT USAGE ON SCHEMA specials TO morlin_loader;
+GRANT SELECT ON ALL TABLES IN SCHEMA specials TO morlin_loader;
+-- a large object the loader may change and remove, which no export may
+SELECT pg_catalog.lo_from_bytea(4242, 'original'::bytea);
+ALTER LARGE OBJECT 4242 OWNER TO morlin_loader;

@@ -45,6 +45,17 @@ constexpr const char* kCopyTables =
     "CREATE SCHEMA mixed;"
     "CREATE TABLE mixed.\"Odd Name\" (\"Col A\" integer, \"it's\" text);";
 
+constexpr const char* kSpecialTables =
+    "CREATE SCHEMA specials;"
+    "CREATE TABLE specials.days (id integer, d date);"
+    "CREATE TABLE specials.numbers (id integer, n numeric, f double precision, r real);"
+    "CREATE TABLE specials.parent (id integer, label text);"
+    "CREATE TABLE specials.child (extra integer) INHERITS (specials.parent);"
+    "CREATE TABLE specials.parted (id integer, label text) PARTITION BY RANGE (id);"
+    "CREATE TABLE specials.parted_low PARTITION OF specials.parted FOR VALUES FROM (0) TO (10);"
+    "CREATE TABLE specials.parted_high PARTITION OF specials.parted"
+    " FOR VALUES FROM (10) TO (100);";
+
 class PgExport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -85,7 +96,7 @@ class PgExport : public ::testing::Test {
   }
 
   // An empty database of the loader's with empty copies of the tables; its name.
-  std::string EmptyCopy() {
+  std::string EmptyCopy(const char* tables = kCopyTables) {
     const pgtest::Server& server = TestServer();
     std::string name = "copy_" + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -99,8 +110,7 @@ class PgExport : public ::testing::Test {
         << output;
     pgtest::Server copy = server;
     copy.database = name;
-    EXPECT_EQ(Psql(copy, pgtest::kLoader, pgtest::kLoaderPassword, kCopyTables, &output), 0)
-        << output;
+    EXPECT_EQ(Psql(copy, pgtest::kLoader, pgtest::kLoaderPassword, tables, &output), 0) << output;
     return name;
   }
 
@@ -212,6 +222,104 @@ TEST_F(PgExport, AMissingTableIsReportedOnceWithOraclesText) {
   EXPECT_NE(messages[0].find("ORA-01031: insufficient privileges"), std::string::npos)
       << AllMessages();
   EXPECT_FALSE(fs::exists(out / "payroll.SQL"));
+}
+
+// What PostgreSQL holds and Oracle's DATE and NUMBER do not: days before the Gregorian
+// reform counted as PostgreSQL counts them, BC, endless and late dates, NaN and infinities.
+TEST_F(PgExport, PostgreSqlsOwnDatesAndSpecialNumbersRoundTrip) {
+  Logon(pgtest::kLoader, pgtest::kLoaderPassword);
+  std::string copy = EmptyCopy(kSpecialTables);
+  const std::string days = "SELECT * FROM specials.days ORDER BY id";
+  for (const char* format : {"J;SSSSS", "YYYY-MM-DD BC", "SSSSS J"}) {
+    job.dateFormat = format;
+    job.deleteFirst = 1;
+    ASSERT_TRUE(Export("specials.days").ok) << format << "\n" << AllMessages();
+    std::string output;
+    ASSERT_EQ(RunScript(copy, out / "days.SQL", output), 0) << format << "\n" << output;
+    EXPECT_EQ(Rows(copy, days), Rows(TestServer().database, days)) << format;
+  }
+  ASSERT_TRUE(Export("specials.numbers").ok) << AllMessages();
+  std::string output;
+  ASSERT_EQ(RunScript(copy, out / "numbers.SQL", output), 0) << output;
+  const std::string numbers = "SELECT * FROM specials.numbers ORDER BY id";
+  EXPECT_EQ(Rows(copy, numbers), Rows(TestServer().database, numbers));
+  EXPECT_EQ(Rows(copy, numbers),
+            "1\tNaN\tNaN\tNaN\n2\tInfinity\tInfinity\tInfinity\n"
+            "3\t-Infinity\t-Infinity\t-Infinity\n4\t-2.25\t1.5\t0.5\n");
+
+  job.csvFormat = 1;
+  job.dateFormat = "YYYY-MM-DD BC";
+  job.orderByClause = "id";
+  ASSERT_TRUE(Export("specials.days").ok) << AllMessages();
+  EXPECT_EQ(ReadFile(out / "days.CSV"),
+            "id,d\r\n"
+            "1,1582-10-04 AD\r\n2,0001-12-31 AD\r\n3,0044-03-15 BC\r\n4,0001-01-01 BC\r\n"
+            "5,infinity\r\n6,-infinity\r\n7,12345-06-07 AD\r\n8,1582-10-15 AD\r\n9,\r\n");
+  ASSERT_TRUE(Export("specials.numbers").ok) << AllMessages();
+  EXPECT_EQ(ReadFile(out / "numbers.CSV"),
+            "id,n,f,r\r\n1,NaN,NaN,NaN\r\n2,Infinity,Infinity,Infinity\r\n"
+            "3,-Infinity,-Infinity,-Infinity\r\n4,-2.25,1.5,.5\r\n");
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+}
+
+// The schema's tables as the export's table list gives them.
+std::vector<std::string> SchemaTables(const std::string& schema) {
+  std::vector<std::string> tables;
+  std::string statement =
+      "SELECT table_name FROM all_tables WHERE owner = '" + schema + "' ORDER BY table_name";
+  DbCursor cursor{};
+  DbOpenCursor(&cursor);
+  char name[256];
+  std::int16_t indicator = 0;
+  DbParse(&cursor, statement.c_str());
+  DbDefine(&cursor, 1, name, sizeof name, 5, &indicator);
+  EXPECT_TRUE(DbExecute(&cursor, false));
+  while (DbFetch(&cursor)) tables.push_back(name);
+  DbCloseCursor(&cursor);
+  return tables;
+}
+
+// Each row is in exactly one file: a parent's file holds its own rows, not its children's,
+// which have files of their own; a partitioned table is offered once, with all its rows,
+// and its partitions are not offered beside it.
+TEST_F(PgExport, EveryRowOfAnInheritanceTreeOrAPartitionedTableIsExportedOnce) {
+  Logon(pgtest::kLoader, pgtest::kLoaderPassword);
+  std::vector<std::string> tables = SchemaTables("specials");
+  EXPECT_EQ(tables, (std::vector<std::string>{"child", "days", "numbers", "parent", "parted"}));
+  std::string copy = EmptyCopy(kSpecialTables);
+  for (const char* table : {"parent", "child", "parted"}) {
+    TableResult result = Export(std::string("specials.") + table);
+    ASSERT_TRUE(result.ok) << table << "\n" << AllMessages();
+    EXPECT_EQ(result.rows, std::string(table) == "parted" ? 2 : 1) << table;
+    std::string output;
+    ASSERT_EQ(RunScript(copy, out / (std::string(table) + ".SQL"), output), 0) << output;
+  }
+  EXPECT_NE(ReadFile(out / "parent.SQL").find("Number of rows:   '1'"), std::string::npos);
+  for (const char* query :
+       {"SELECT * FROM specials.parent ORDER BY id", "SELECT * FROM specials.child ORDER BY id",
+        "SELECT tableoid::regclass, * FROM specials.parted ORDER BY id"}) {
+    EXPECT_EQ(Rows(copy, query), Rows(TestServer().database, query)) << query;
+  }
+}
+
+// READ ONLY does not cover large objects: whatever a condition calls is rolled back.
+TEST_F(PgExport, LargeObjectCallsInAConditionLeaveEveryLargeObjectAsItWas) {
+  const pgtest::Server& server = TestServer();
+  const std::string state =
+      "SELECT string_agg(m.oid::text || '=' || encode(lo_get(m.oid), 'escape'), ',' ORDER BY"
+      " m.oid) FROM pg_largeobject_metadata m";
+  std::string before;
+  ASSERT_EQ(Psql(server, server.adminUser, server.adminPassword, state, &before), 0) << before;
+  ASSERT_NE(before.find("4242=original"), std::string::npos) << before;
+  Logon(pgtest::kLoader, pgtest::kLoaderPassword);
+  for (const char* condition : {"lo_put(4242, 0, 'X'::bytea) IS NULL",
+                                "lo_from_bytea(0, 'new'::bytea) > 0", "lo_unlink(4242) = 1"}) {
+    job.whereClause = condition;
+    Export("specials.parent");
+    std::string after;
+    ASSERT_EQ(Psql(server, server.adminUser, server.adminPassword, state, &after), 0) << after;
+    EXPECT_EQ(after, before) << condition;
+  }
 }
 
 }  // namespace
