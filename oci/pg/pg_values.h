@@ -13,7 +13,7 @@ namespace oci {
 enum class PgValueKind {
   Text,        // unchanged (varchar, bpchar as padded, text, integers, other types)
   Number,      // numeric and floats in Oracle's NUMBER text
-  Date,        // a bare date in the storage form "YYYY-MM-DD HH24:MI:SS"
+  Date,        // a bare date in the storage form "YYYY-MM-DD HH24:MI:SS", or infinity
   FormatDate,  // TO_CHAR of a date or timestamp, formatted here
 };
 
