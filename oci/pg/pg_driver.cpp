@@ -258,8 +258,10 @@ class PgStatement : public Statement {
     if (rewrite_.severalStatements) {
       return Fail(933, "a statement text may hold only one statement");
     }
+    if (Status described = DescribeOnServer(); !described.ok()) return described;
     // A table's rows are its own, as in Oracle: its children are tables of their own, which
-    // an export of each would otherwise write twice.
+    // an export of each would otherwise write twice. Asked once the statement is known to
+    // be sound, so that its own error comes first.
     PgFromTable from = PgFromTable::AsWritten;
     if (!rewrite_.fromTable.empty()) {
       bool parent = false;
@@ -267,18 +269,14 @@ class PgStatement : public Statement {
           !asked.ok()) {
         return asked;
       }
-      if (parent) {
-        from = PgFromTable::Only;
-        rewrite_ = RewriteSql(original_, {}, from);
-      }
+      if (parent) from = PgFromTable::Only;
     }
-    if (Status described = DescribeOnServer(); !described.ok()) return described;
     // TO_CHAR of something that is no date is left to PostgreSQL's to_char
     std::set<int> serverToChar;
     for (const PgDateItem& item : rewrite_.dateItems) {
       if (!IsPgDateType(types_[item.column])) serverToChar.insert(item.column);
     }
-    if (!serverToChar.empty()) {
+    if (from == PgFromTable::Only || !serverToChar.empty()) {
       rewrite_ = RewriteSql(original_, serverToChar, from);
       if (Status described = DescribeOnServer(); !described.ok()) return described;
     }
