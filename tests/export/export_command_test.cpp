@@ -66,6 +66,11 @@ class ExportCommand : public ::testing::Test {
                     (folder / "make.sql").string() + " --password-stdin"),
               0);
     std::ofstream(folder / "password") << "shop-pw\n";
+    // A schema SHOP may read that holds no table.
+    ASSERT_EQ(Shell("echo empty-pw | " MORLIN_DB_PROGRAM " add-user " + database +
+                    " EMPTY --password-stdin"),
+              0);
+    ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP EMPTY"), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
@@ -178,6 +183,58 @@ TEST_F(ExportCommand, AnInterruptLeavesNoPartialFile) {
   ASSERT_TRUE(seen) << "the temporary file never appeared";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+// A comment at the end of the condition must not take in the ORDER BY that follows, nor
+// change what the count sees.
+TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
+  Outcome csv = Export(
+      "--table PERSON --format csv --where \"ID > 0 -- every row\" "
+      "--order-by \"ID DESC\" --date-format YYYY");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"),
+            "ID,NAME,BORN,HOME,NOTE\r\n2.5,\"Smith\",,0000000F.0000.0002,\"50% off\"\r\n"
+            "1,\"O'Neil\",1961,,\"line 1\\10line 2\"\r\n");
+
+  Outcome sql = Export("--table PERSON --where \"ID < 2 -- the first\" --order-by ID");
+  EXPECT_EQ(sql.status, 0) << sql.err;
+  std::string script = ReadFile(out / "PERSON.SQL");
+  EXPECT_NE(script.find(" * Number of rows:   '1'"), std::string::npos) << script;
+  EXPECT_NE(script.find("WHERE ID < 2 -- the first\r\n ORDER BY ID'"), std::string::npos) << script;
+}
+
+struct StatusCase {
+  const char* name;
+  const char* arguments;
+  int status;
+  const char* message;  // on standard error, or "" for none
+};
+
+// Nothing that lost data or found nothing to look at is a success.
+TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
+  const StatusCase cases[] = {
+      {"missing schema", "--schema NOSUCH --all-tables", 1,
+       "schema NOSUCH does not exist or is not visible"},
+      {"empty schema that may be read", "--schema EMPTY --all-tables", 0, ""},
+      {"own schema", "--all-tables --format csv", 0, ""},
+      {"empty date format", "--table PERSON --date-format \"\"", 2,
+       "--date-format: the format model may not be empty"},
+  };
+  for (const StatusCase& c : cases) {
+    Outcome outcome = Export(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
+    if (*c.message == '\0') {
+      EXPECT_EQ(outcome.err, "") << c.name;
+    } else {
+      EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
+    }
+  }
+  EXPECT_NE(Export("--schema EMPTY --all-tables").out.find("No tables in schema EMPTY"),
+            std::string::npos);
+  // An empty user name would be filled in from the environment by a driver's client library.
+  EXPECT_EQ(Shell("echo shop-pw | " MORLIN_EXPORT_PROGRAM " --user \"\" --host " + database +
+                  " --password-stdin --table PERSON --output-dir " + out.string() + " 2>/dev/null"),
+            2);
 }
 
 TEST_F(ExportCommand, UsageErrorsAndHelp) {
