@@ -237,6 +237,60 @@ TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
             2);
 }
 
+// A run killed outright leaves its temporary file; the next export into the folder removes
+// it, but never the file of a run that is still alive, even one that is stopped.
+TEST_F(ExportCommand, TemporaryFilesOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
+  fs::create_directories(out);
+  auto startHuge = [&] {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
+              database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
+              "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  };
+  // Stopped once its header is written: the file is made, locked and in use.
+  auto stopWhenWriting = [&](pid_t child, const std::string& other) {
+    for (int i = 0; i < 20000; ++i) {
+      for (const std::string& name : Entries(out)) {
+        if (name != other && name.rfind(".HUGE.SQL.tmp-", 0) == 0 &&
+            fs::file_size(out / name) > 0) {
+          ::kill(child, SIGSTOP);
+          return name;
+        }
+      }
+      ::usleep(1000);
+    }
+    return std::string();
+  };
+
+  pid_t killed = startHuge();
+  ASSERT_GT(killed, 0);
+  std::string stale = stopWhenWriting(killed, "");
+  ::kill(killed, SIGKILL);
+  int status = 0;
+  ::waitpid(killed, &status, 0);
+  ASSERT_NE(stale, "") << "the temporary file never appeared";
+  ASSERT_TRUE(fs::exists(out / stale));
+
+  pid_t live = startHuge();
+  ASSERT_GT(live, 0);
+  std::string inUse = stopWhenWriting(live, stale);
+  ASSERT_NE(inUse, "");
+  Outcome next = Export("--table ALPHA");
+  EXPECT_EQ(next.status, 0) << next.err;
+  std::vector<std::string> entries = Entries(out);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), stale), 0) << "left by the killed run";
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), inUse), 1) << "the live run's";
+
+  ::kill(live, SIGCONT);
+  ::waitpid(live, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"ALPHA.SQL", "HUGE.SQL"}));
+}
+
 TEST_F(ExportCommand, UsageErrorsAndHelp) {
   EXPECT_EQ(Export("").status, 2) << "no table named";
   EXPECT_EQ(Export("--table A --all-tables").status, 2);
