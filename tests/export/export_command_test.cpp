@@ -201,6 +201,12 @@ TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
   std::string script = ReadFile(out / "PERSON.SQL");
   EXPECT_NE(script.find(" * Number of rows:   '1'"), std::string::npos) << script;
   EXPECT_NE(script.find("WHERE ID < 2 -- the first\r\n ORDER BY ID'"), std::string::npos) << script;
+
+  // A comment that is never closed would hide the ORDER BY as well: refused, as Oracle does.
+  Outcome open = Export("--table PERSON --where \"ID > 0 /* every row\" --order-by \"ID DESC\"");
+  EXPECT_EQ(open.status, 1);
+  EXPECT_NE(open.err.find("ORA-01742: comment not properly terminated"), std::string::npos)
+      << open.err;
 }
 
 struct StatusCase {
