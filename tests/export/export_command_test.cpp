@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -261,8 +262,9 @@ TEST_F(ExportCommand, TemporaryFilesOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
   auto stopWhenWriting = [&](pid_t child, const std::string& other) {
     for (int i = 0; i < 20000; ++i) {
       for (const std::string& name : Entries(out)) {
+        std::error_code gone;
         if (name != other && name.rfind(".HUGE.SQL.tmp-", 0) == 0 &&
-            fs::file_size(out / name) > 0) {
+            fs::file_size(out / name, gone) > 0 && !gone) {
           ::kill(child, SIGSTOP);
           return name;
         }
