@@ -149,7 +149,8 @@ void RemoveStaleTemporaryFiles(int folderFd) {
 }
 
 // The folder's lock, held while stale files are removed and while a new one is created and
-// locked. Where the folder cannot be locked nobody removes anything.
+// locked: a listing and a create, so a wait for it is short. Where the folder cannot be locked
+// nobody removes anything.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder)
@@ -218,7 +219,8 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   tempPath = name.data();
   RememberTemporaryFile(tempPath);
   // The lock belongs to the open file, which lockFd keeps open after fd is closed, until the
-  // file has its real name. Without a lock the file is only taken for a live one's.
+  // file has its real name. Where files cannot be locked the sweep cannot lock it either, and
+  // keeps it.
   lockFd = ::dup(fd);
   if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
   // mkstemp makes the file private; the export gets the mode any new file would get.
