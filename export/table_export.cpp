@@ -255,6 +255,14 @@ TableResult ExportTable(ExportJob& job) {
     DbShowMessage("Table '" + job.tableName + "' has no columns to export.");
     return result;
   }
+  // TO_CHAR with an empty model gives NULL: the file would hold no date at all.
+  bool hasDates = std::any_of(columns.begin(), columns.begin() + count,
+                              [](const ColumnInfo& column) { return column.dbType == 12; });
+  if (hasDates && job.dateFormat.empty()) {
+    DbShowMessage("Table '" + job.tableName +
+                  "' has DATE columns and the date format is empty: no date could be written.");
+    return result;
+  }
   std::string select = BuildSelect(job, quotedTable, columns.data(), count, folding);
   return WriteTableFile(job, select, quotedTable, columns.data(), count, folding);
 }
