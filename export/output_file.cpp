@@ -6,8 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,77 @@ class TerminatingSignalsHeld {
   sigset_t previous;
 };
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kRandomPart = 6;  // the XXXXXX of mkostemp
+
+// "." + file name + ".tmp-" + six letters or digits: a temporary file of ours.
+bool IsTemporaryName(std::string_view name) {
+  std::size_t tail = kTemporaryMark.size() + kRandomPart;
+  if (name.size() <= tail + 1 || name.front() != '.') return false;
+  if (name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
+  for (char c : name.substr(name.size() - kRandomPart)) {
+    bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files in the folder that no live export holds: a writer keeps its
+// file locked from the moment it exists until it has its real name or is removed, and the
+// lock goes with the process however it ends. The caller holds the folder's lock, so no file
+// is seen between its creation and its lock. A file that cannot be opened or locked is kept.
+void RemoveStaleTemporaryFiles(int folderFd) {
+  int listFd = ::dup(folderFd);
+  if (listFd < 0) return;
+  DIR* folder = ::fdopendir(listFd);
+  if (folder == nullptr) {
+    ::close(listFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    int fd = ::openat(folderFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    // The name is removed only while it still names the file that was locked.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+// The folder's lock, held while stale files are removed and while a new one is created and
+// locked: a listing and a create, so a wait for it is short. Where the folder cannot be locked
+// nobody removes anything.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~FolderLock() {
+    if (fd >= 0) ::close(fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool held() const { return fd >= 0; }
+  int descriptor() const { return fd; }
+
+ private:
+  int fd;
+};
+
 }  // namespace
 
 void RemoveOpenTemporaryFile() {
@@ -136,13 +209,20 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   TerminatingSignalsHeld held;
-  fd = ::mkstemp(name.data());
+  FolderLock folderLock(folder);
+  if (folderLock.held()) RemoveStaleTemporaryFiles(folderLock.descriptor());
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     Fail("Cannot create file", finalPath, errno);
     return false;
   }
   tempPath = name.data();
   RememberTemporaryFile(tempPath);
+  // The lock belongs to the open file, which lockFd keeps open after fd is closed, until the
+  // file has its real name. Where files cannot be locked the sweep cannot lock it either, and
+  // keeps it.
+  lockFd = ::dup(fd);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
   // mkstemp makes the file private; the export gets the mode any new file would get.
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -165,10 +245,18 @@ bool OutputFile::Commit() {
   if (!failureText.empty()) {
     ::unlink(tempPath.c_str());
     tempPath.clear();
+    ReleaseLock();
     return false;
   }
   tempPath.clear();
+  ReleaseLock();
   return true;
+}
+
+void OutputFile::ReleaseLock() {
+  if (lockFd < 0) return;
+  ::close(lockFd);
+  lockFd = -1;
 }
 
 void OutputFile::Abandon() {
@@ -182,4 +270,5 @@ void OutputFile::Abandon() {
     ::unlink(tempPath.c_str());
     tempPath.clear();
   }
+  ReleaseLock();
 }

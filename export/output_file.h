@@ -82,8 +82,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates folder (empty: the current directory) when missing, and a temporary file in it
-  // for fileName. False with failure() set when either cannot be made.
+  // Creates folder (empty: the current directory) when missing, and a locked temporary file
+  // in it for fileName, after removing the temporary files that killed runs left there. False
+  // with failure() set when the folder or the file cannot be made.
   bool Open(const std::string& folder, const std::string& fileName);
 
   OutputBuffer& out() { return buffer; }
@@ -103,9 +104,11 @@ class OutputFile {
 
  private:
   void Fail(const char* what, const std::string& name, int errorNumber);
+  void ReleaseLock();
 
   OutputBuffer buffer;
   int fd = -1;
+  int lockFd = -1;  // same open file as fd, holding its lock until the file is renamed or gone
   std::string finalPath;
   std::string tempPath;
   std::string failureText;

@@ -40,6 +40,19 @@ std::int32_t BufferLength(const ColumnInfo& column) {
   }
 }
 
+// " WHERE condition". A "--" on the condition's last line may open a comment that runs to the
+// end of the statement and would take in the clause after it; a line end closes it. When the
+// "--" is only inside a literal, the line end is harmless.
+std::string WhereClause(const std::string& condition) {
+  if (condition.empty()) return {};
+  std::string clause = " WHERE " + condition;
+  std::size_t lastLine = condition.find_last_of('\n');
+  if (condition.find("--", lastLine == std::string::npos ? 0 : lastLine) != std::string::npos) {
+    clause += '\n';
+  }
+  return clause;
+}
+
 oci::NameFolding CurrentFolding() {
   return DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
 }
@@ -57,8 +70,7 @@ std::string RowStatus(std::int64_t row, std::int32_t rowCount) {
 }
 
 std::int32_t CountTableRows(const std::string& quotedTable, const std::string& condition) {
-  std::string statement = "SELECT COUNT(*) FROM " + quotedTable;
-  if (!condition.empty()) statement += " WHERE " + condition;
+  std::string statement = "SELECT COUNT(*) FROM " + quotedTable + WhereClause(condition);
 
   std::uint64_t before = DbMessageCount();
   DbCursor cursor{};
@@ -133,7 +145,7 @@ std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
     }
   }
   select += " FROM " + quotedTable;
-  if (!job.whereClause.empty()) select += " WHERE " + job.whereClause;
+  select += WhereClause(job.whereClause);
   if (!job.orderByClause.empty()) select += " ORDER BY " + job.orderByClause;
   return select;
 }
@@ -241,6 +253,14 @@ TableResult ExportTable(ExportJob& job) {
   if (DbMessageCount() != before) return result;
   if (count == 0) {
     DbShowMessage("Table '" + job.tableName + "' has no columns to export.");
+    return result;
+  }
+  // TO_CHAR with an empty model gives NULL: the file would hold no date at all.
+  bool hasDates = std::any_of(columns.begin(), columns.begin() + count,
+                              [](const ColumnInfo& column) { return column.dbType == 12; });
+  if (hasDates && job.dateFormat.empty()) {
+    DbShowMessage("Table '" + job.tableName +
+                  "' has DATE columns and the date format is empty: no date could be written.");
     return result;
   }
   std::string select = BuildSelect(job, quotedTable, columns.data(), count, folding);

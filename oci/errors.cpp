@@ -43,6 +43,7 @@ constexpr std::pair<int, std::string_view> kMessages[] = {
     {1476, "divisor is equal to zero"},
     {1653, "unable to extend table"},
     {1722, "invalid number"},
+    {1742, "comment not properly terminated"},
     {1820, "format code cannot appear in date input format"},
     {1821, "date format not recognized"},
     {1830, "date format picture ends before converting entire input string"},

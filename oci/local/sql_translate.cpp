@@ -322,6 +322,15 @@ std::string WithoutAliases(std::string text) {
 Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup,
                           Translation& translation) {
   std::vector<Token> tokens = Tokenize(oracleSql);
+  // SQLite takes a "/*" that is never closed as a comment to the end, which would hide every
+  // clause after it; Oracle refuses it.
+  if (!tokens.empty() && tokens.back().type == TokenType::kComment) {
+    std::string_view comment = tokens.back().text;
+    if (comment.substr(0, 2) == "/*" &&
+        (comment.size() < 4 || comment.substr(comment.size() - 2) != "*/")) {
+      return Fail(1742, "the /* comment is not closed");
+    }
+  }
   Cursor sig(tokens);
   if (sig.Count() == 0) return Fail(900, "empty statement");
 

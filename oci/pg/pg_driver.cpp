@@ -601,6 +601,11 @@ void IgnoreNotice(void*, const char*) {}
 Status PgLogon(const HostTarget& target, std::string_view user, std::string_view password,
                std::unique_ptr<Session>& session) {
   session.reset();
+  // libpq takes an empty value as none given and fills it from PGUSER, PGPASSWORD, a service
+  // or a password file; the user and the password come from the logon alone.
+  if (user.empty() || password.empty()) {
+    return Fail(1017, "a PostgreSQL logon needs a user name and a password");
+  }
   std::string userText(user);
   std::string passwordText(password);
   // Defaults first, so that the conninfo can override them; the logon's user and password

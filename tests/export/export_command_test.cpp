@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -66,6 +67,11 @@ class ExportCommand : public ::testing::Test {
                     (folder / "make.sql").string() + " --password-stdin"),
               0);
     std::ofstream(folder / "password") << "shop-pw\n";
+    // A schema SHOP may read that holds no table.
+    ASSERT_EQ(Shell("echo empty-pw | " MORLIN_DB_PROGRAM " add-user " + database +
+                    " EMPTY --password-stdin"),
+              0);
+    ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP EMPTY"), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
@@ -178,6 +184,119 @@ TEST_F(ExportCommand, AnInterruptLeavesNoPartialFile) {
   ASSERT_TRUE(seen) << "the temporary file never appeared";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+// A comment at the end of the condition must not take in the ORDER BY that follows, nor
+// change what the count sees.
+TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
+  Outcome csv = Export(
+      "--table PERSON --format csv --where \"ID > 0 -- every row\" "
+      "--order-by \"ID DESC\" --date-format YYYY");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"),
+            "ID,NAME,BORN,HOME,NOTE\r\n2.5,\"Smith\",,0000000F.0000.0002,\"50% off\"\r\n"
+            "1,\"O'Neil\",1961,,\"line 1\\10line 2\"\r\n");
+
+  Outcome sql = Export("--table PERSON --where \"ID < 2 -- the first\" --order-by ID");
+  EXPECT_EQ(sql.status, 0) << sql.err;
+  std::string script = ReadFile(out / "PERSON.SQL");
+  EXPECT_NE(script.find(" * Number of rows:   '1'"), std::string::npos) << script;
+  EXPECT_NE(script.find("WHERE ID < 2 -- the first\r\n ORDER BY ID'"), std::string::npos) << script;
+
+  // A comment that is never closed would hide the ORDER BY as well: refused, as Oracle does.
+  Outcome open = Export("--table PERSON --where \"ID > 0 /* every row\" --order-by \"ID DESC\"");
+  EXPECT_EQ(open.status, 1);
+  EXPECT_NE(open.err.find("ORA-01742: comment not properly terminated"), std::string::npos)
+      << open.err;
+}
+
+struct StatusCase {
+  const char* name;
+  const char* arguments;
+  int status;
+  const char* message;  // on standard error, or "" for none
+};
+
+// Nothing that lost data or found nothing to look at is a success.
+TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
+  const StatusCase cases[] = {
+      {"missing schema", "--schema NOSUCH --all-tables", 1,
+       "schema NOSUCH does not exist or is not visible"},
+      {"empty schema that may be read", "--schema EMPTY --all-tables", 0, ""},
+      {"own schema", "--all-tables --format csv", 0, ""},
+      {"empty date format", "--table PERSON --date-format \"\"", 2,
+       "--date-format: the format model may not be empty"},
+  };
+  for (const StatusCase& c : cases) {
+    Outcome outcome = Export(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
+    if (*c.message == '\0') {
+      EXPECT_EQ(outcome.err, "") << c.name;
+    } else {
+      EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
+    }
+  }
+  EXPECT_NE(Export("--schema EMPTY --all-tables").out.find("No tables in schema EMPTY"),
+            std::string::npos);
+  // An empty user name would be filled in from the environment by a driver's client library.
+  EXPECT_EQ(Shell("echo shop-pw | " MORLIN_EXPORT_PROGRAM " --user \"\" --host " + database +
+                  " --password-stdin --table PERSON --output-dir " + out.string() + " 2>/dev/null"),
+            2);
+}
+
+// A run killed outright leaves its temporary file; the next export into the folder removes
+// it, but never the file of a run that is still alive, even one that is stopped.
+TEST_F(ExportCommand, TemporaryFilesOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
+  fs::create_directories(out);
+  auto startHuge = [&] {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
+              database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
+              "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  };
+  // Stopped once its header is written: the file is made, locked and in use.
+  auto stopWhenWriting = [&](pid_t child, const std::string& other) {
+    for (int i = 0; i < 20000; ++i) {
+      for (const std::string& name : Entries(out)) {
+        std::error_code gone;
+        if (name != other && name.rfind(".HUGE.SQL.tmp-", 0) == 0 &&
+            fs::file_size(out / name, gone) > 0 && !gone) {
+          ::kill(child, SIGSTOP);
+          return name;
+        }
+      }
+      ::usleep(1000);
+    }
+    return std::string();
+  };
+
+  pid_t killed = startHuge();
+  ASSERT_GT(killed, 0);
+  std::string stale = stopWhenWriting(killed, "");
+  ::kill(killed, SIGKILL);
+  int status = 0;
+  ::waitpid(killed, &status, 0);
+  ASSERT_NE(stale, "") << "the temporary file never appeared";
+  ASSERT_TRUE(fs::exists(out / stale));
+
+  pid_t live = startHuge();
+  ASSERT_GT(live, 0);
+  std::string inUse = stopWhenWriting(live, stale);
+  ASSERT_NE(inUse, "");
+  Outcome next = Export("--table ALPHA");
+  EXPECT_EQ(next.status, 0) << next.err;
+  std::vector<std::string> entries = Entries(out);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), stale), 0) << "left by the killed run";
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), inUse), 1) << "the live run's";
+
+  ::kill(live, SIGCONT);
+  ::waitpid(live, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"ALPHA.SQL", "HUGE.SQL"}));
 }
 
 TEST_F(ExportCommand, UsageErrorsAndHelp) {

@@ -310,4 +310,16 @@ TEST_F(TableExport, BadInputIsReportedAndNothingIsWritten) {
   EXPECT_TRUE(Export("SHOP.PERSON").ok) << "the next table is exported: " << AllMessages();
 }
 
+// An empty model would turn every date into NULL; a table without dates does not need one.
+TEST_F(TableExport, AnEmptyDateFormatIsRefusedWhereThereAreDates) {
+  job.dateFormat = "";
+  EXPECT_FALSE(Export("SHOP.PERSON").ok);
+  ASSERT_EQ(messages.size(), 1u) << AllMessages();
+  EXPECT_EQ(messages[0],
+            "Table 'SHOP.PERSON' has DATE columns and the date format is empty: no date could be "
+            "written.");
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
+  EXPECT_TRUE(Export("SHOP.MANY").ok) << AllMessages();
+}
+
 }  // namespace

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oci {
@@ -76,7 +80,8 @@ TEST(PgLogonTest, RefusedLogonsGiveOraclesNumbersAndTheServersWords) {
   const LogonCase cases[] = {
       {"wrong password", server.Conninfo(), pgtest::kReader, "wrong", 1017,
        "password authentication failed"},
-      {"no password", server.Conninfo(), pgtest::kReader, "", 1017, "no password supplied"},
+      {"no password", server.Conninfo(), pgtest::kReader, "", 1017, "needs a user name and a"},
+      {"no user", server.Conninfo(), "", pgtest::kReaderPassword, 1017, "needs a user name and a"},
       {"unknown user", server.Conninfo(), "nobody_here", "x", 1017, "authentication failed"},
       {"no server on the socket", "host=/nonexistent port=5432 dbname=morlin", pgtest::kReader, "x",
        12541, "No such file or directory"},
@@ -94,6 +99,41 @@ TEST(PgLogonTest, RefusedLogonsGiveOraclesNumbersAndTheServersWords) {
     EXPECT_NE(status.detail.find(c.words), std::string::npos) << c.name << ": " << status.detail;
     EXPECT_EQ(session, nullptr) << c.name;
   }
+}
+
+// libpq fills what a logon leaves empty from its environment, a service file or a password
+// file; each of them knows a user and password that would get in here.
+TEST(PgLogonTest, TheEnvironmentNeverSuppliesTheUserOrThePassword) {
+  const std::string dir = ::testing::TempDir() + "morlin-pg-environment";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/services")
+      << "[reader]\nuser=" << pgtest::kReader << "\npassword=" << pgtest::kReaderPassword << "\n";
+  std::string passFile = dir + "/pgpass";
+  std::ofstream(passFile) << "*:*:*:" << pgtest::kReader << ":" << pgtest::kReaderPassword << "\n";
+  std::filesystem::permissions(
+      passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  struct Variables {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> set;
+  };
+  const Variables cases[] = {
+      {"PGUSER and PGPASSWORD",
+       {{"PGUSER", pgtest::kReader}, {"PGPASSWORD", pgtest::kReaderPassword}}},
+      {"PGSERVICE", {{"PGSERVICEFILE", dir + "/services"}, {"PGSERVICE", "reader"}}},
+      {"PGPASSFILE", {{"PGUSER", pgtest::kReader}, {"PGPASSFILE", passFile}}},
+  };
+  for (const Variables& c : cases) {
+    for (const auto& [name, value] : c.set) ::setenv(name, value.c_str(), 1);
+    for (const auto& [user, password] :
+         {std::pair<std::string, std::string>{"", ""}, {pgtest::kReader, ""}}) {
+      std::unique_ptr<Session> session;
+      Status status = PgLogon({"postgres", TestServer().Conninfo()}, user, password, session);
+      EXPECT_EQ(status.code, 1017) << c.name << ", user '" << user << "': " << status.detail;
+      EXPECT_EQ(session, nullptr) << c.name;
+    }
+    for (const auto& variable : c.set) ::unsetenv(variable.first);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PgLogonTest, TheLogonsUserWinsOverTheConninfos) {

@@ -322,4 +322,45 @@ TEST_F(PgExport, LargeObjectCallsInAConditionLeaveEveryLargeObjectAsItWas) {
   }
 }
 
+// PostgreSQL reads a "--" comment to the end of the statement as well.
+TEST_F(PgExport, AConditionEndingInALineCommentKeepsTheOrdering) {
+  Logon(pgtest::kReader, pgtest::kReaderPassword);
+  job.csvFormat = 1;
+  job.dateFormat = "YYYYMMDD";
+  job.stringDelimiter = "\"";
+  job.whereClause = "id < 2 -- not Smith";
+  job.orderByClause = "id DESC";
+  TableResult result = Export("shop.person");
+  ASSERT_TRUE(result.ok) << AllMessages();
+  EXPECT_EQ(job.rowCount, 2);
+  EXPECT_EQ(ReadFile(out / "person.CSV"),
+            "id,name,born,note\r\n"
+            "1,\"O'Neil\",19610302,\"line 1\\10line 2\"\r\n"
+            "-.5,\"Åsa\",15821015,\r\n");
+}
+
+// morlin-export --all-tables: a schema that is not there, or that the role may not look
+// into, is a failure; one it may look into that holds no table is not.
+TEST_F(PgExport, AllTablesOfASchemaTheRoleCannotSeeFail) {
+  std::ofstream(out / "password") << pgtest::kReaderPassword << "\n";
+  struct Case {
+    const char* schema;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"no_such", 1}, Case{"secret", 1}, Case{"empty_schema", 0}, Case{"hr", 0}}) {
+    std::string output;
+    int status = pgtest::Shell(std::string(MORLIN_EXPORT_PROGRAM) + " --user " + pgtest::kReader +
+                                   " --host pgtest --password-file " +
+                                   pgtest::ShellQuote((out / "password").string()) + " --schema " +
+                                   c.schema + " --all-tables --quiet --output-dir " +
+                                   pgtest::ShellQuote((out / c.schema).string()) + " 2>&1",
+                               &output);
+    EXPECT_EQ(status, c.status) << c.schema << ": " << output;
+    if (c.status != 0) {
+      EXPECT_NE(output.find("does not exist or is not visible"), std::string::npos) << output;
+    }
+  }
+}
+
 }  // namespace

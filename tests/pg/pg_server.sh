@@ -3,7 +3,8 @@
 # start: initdb in a fresh temporary folder, a server listening only on a unix socket in that
 # folder, the fixtures loaded, then password (scram) authentication switched on. DIR/server.env
 # tells the tests where it is. stop: stops it and removes the folder; harmless when nothing runs.
-# As root the server runs as the unprivileged user morlin-test (made here when missing).
+# As root the server runs as the unprivileged user morlin-test, or $MORLIN_PG_RUNAS_USER,
+# made here when missing; any number of starts at once make it once.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
@@ -16,6 +17,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 as_server() {
   if [ -n "${runas:-}" ]; then runuser -u "$runas" -- "$@"; else "$@"; fi
+}
+
+# useradd refuses to run while another one holds the user database ("cannot lock
+# /etc/passwd"), and a start that raced past a failed one ran initdb as a user not yet there.
+# The starts of this script take turns on a lock of /etc, the folder of the user database:
+# only root may change it, and unlike /etc/passwd, which useradd replaces, it stays the same
+# file. A useradd of any other program is waited out.
+ensure_user() {
+  local user=$1
+  exec 9</etc
+  flock 9
+  for _ in $(seq 100); do
+    id "$user" >/dev/null 2>&1 && break
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+      "$user" >/dev/null 2>&1 || sleep 0.1
+  done
+  exec 9<&-
 }
 
 stop_server() {
@@ -37,11 +55,8 @@ start_server() {
   tmp=$(mktemp -d /tmp/morlin-pg.XXXXXX)
   runas=
   if [ "$(id -u)" -eq 0 ]; then
-    if ! id morlin-test >/dev/null 2>&1; then
-      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-        morlin-test >/dev/null 2>&1 || true
-    fi
-    runas=morlin-test
+    runas=${MORLIN_PG_RUNAS_USER:-morlin-test}
+    id "$runas" >/dev/null 2>&1 || ensure_user "$runas"
     id "$runas" >/dev/null 2>&1 || runas=nobody
     chown "$runas" "$tmp"
   fi

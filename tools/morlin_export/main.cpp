@@ -99,6 +99,20 @@ bool ListTables(const std::string& schema, std::vector<std::string>& tables) {
   return DbMessageCount() == before;
 }
 
+// Whether the session may see the schema, even when it holds no table. Tables are listed
+// from all_tables, which cannot tell an empty schema from a missing one. PostgreSQL's
+// all_users lists only the schemas that hold a readable table, so there the catalog is asked
+// for the schema itself and for the right to look into it.
+bool SchemaVisible(const std::string& schema) {
+  std::string literal = "'" + QuoteLiteralText(schema) + "'";
+  if (DbSqlDialect() == oci::SqlDialect::PostgreSql) {
+    return CountTableRows(
+               "pg_catalog.pg_namespace",
+               "nspname = " + literal + " AND pg_catalog.has_schema_privilege(oid, 'USAGE')") > 0;
+  }
+  return CountTableRows("all_users", "username = " + literal) > 0;
+}
+
 bool ReadFirstLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -215,6 +229,16 @@ int main(int argc, char** argv) {
     int status = app.exit(error);
     return status == 0 ? 0 : kExitUsage;
   }
+  // An empty user would let the driver's client library take one from the environment.
+  if (options.user.empty()) {
+    std::fprintf(stderr, "morlin-export: --user: a user name is needed\n");
+    return kExitUsage;
+  }
+  // TO_CHAR with an empty model gives NULL: every date would be lost.
+  if (dateOption->count() > 0 && options.dateFormat.empty()) {
+    std::fprintf(stderr, "morlin-export: --date-format: the format model may not be empty\n");
+    return kExitUsage;
+  }
 
   bool csv = options.format == "csv";
   ExportJob job;
@@ -255,6 +279,16 @@ int main(int argc, char** argv) {
   if (options.allTables) {
     if (!ListTables(schema, tables)) {
       DbLogoff();
+      return kExitFailure;
+    }
+    // An empty list is a success only for a schema that is there to be empty.
+    if (tables.empty() && !SchemaVisible(schema)) {
+      std::uint64_t reported = DbMessageCount();
+      DbLogoff();
+      if (reported == 0) {
+        std::fprintf(stderr, "morlin-export: schema %s does not exist or is not visible\n",
+                     Printable(schema).c_str());
+      }
       return kExitFailure;
     }
   } else {
