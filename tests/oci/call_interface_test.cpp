@@ -91,7 +91,7 @@ class CallInterface : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("MORLIN_LOCAL_DB", "/nonexistent/scripted", 1);
-    oci::RegisterDriver("local", &ScriptedLogon);
+    oci::RegisterDriver({.name = "local", .logon = &ScriptedLogon});
     Tables()["SELECT * FROM T"] = Table{
         {Column("ID", 2, 22), Column("NAME", 1, 20), Column("NOTE", 1, 40)},
         {Row{"1", "Ann", std::nullopt}, Row{"-2.25", "Bartholomew", "x"}, Row{"3", "Cy", "y"}}};
