@@ -27,11 +27,14 @@
 //   "100", no trailing zeros: oci/number_text.h); a CHAR(n) blank-padded to n; every value
 //   with all its bytes, NUL bytes included; NULL as Field::isNull.
 // - Errors as Oracle's numbers (oci/codes.h), with the database's own words in the detail:
-//   1403 at the end of the rows, 1007 from describe past the last column, 1017 for a refused
-//   user or password, 12154 for a database that cannot be found, 942 for a table the session
-//   cannot read (the detail names it), 904 for an unknown column (the detail names it alone),
-//   933 for a text of more than one statement, 1722 for a value that is not a number, 3113
-//   when the connection breaks during a call and 3114 when it was gone before.
+//   1403 from Fetch at the end of the rows, 1017 for a refused user or password, 12154 for a
+//   database that cannot be found, 942 for a table the session cannot read (the detail names
+//   it), 904 for an unknown column (the detail names it alone), 933 for a text of more than
+//   one statement, 1722 for a value that is not a number, 3113 when the connection breaks
+//   during a call and 3114 on every call after. The call interface raises the rest itself
+//   (1007 past the select list, 1405, 1406, 1001, 1012, ...).
+// - Session::Folding and Session::Dialect: how bare names fold, so that the engine knows which
+//   names to quote, and which SQL the scripts written from the rows must say.
 //
 // A driver joins by a DriverRegistration (below) that the programs register at start
 // (oci/drivers.cpp); one loaded as a module (oci/pg) exports a DriverModuleEntry.

@@ -386,7 +386,7 @@ int olog(OciArea* lda, std::uint8_t* /*hda*/, const char* user, int userLength,
   std::unique_ptr<Session> session;
   if (status.ok()) {
     auto driver = registry.drivers.find(target.driver);
-    if (driver == registry.drivers.end()) {
+    if (driver == registry.drivers.end() || driver->second == nullptr) {
       status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
     } else {
       status = driver->second(target, TextArgument(user, userLength),

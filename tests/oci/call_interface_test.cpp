@@ -174,6 +174,15 @@ TEST_F(CallInterface, FailedLogonKeepsTheErrorInTheLogonArea) {
 
   EXPECT_NE(oci::olog(&other, nullptr, "SCOTT", -1, "tiger", -1, "nowhere", -1, 0), 0);
   EXPECT_EQ(other.returnCode, 12154);
+  // A host string that leads to a driver registered without a logon names nothing either.
+  oci::RegisterDriver(
+      {.name = "forms-only", .hostForm = +[](std::string_view host, oci::HostTarget& target) {
+         if (host != "forms-only:x") return oci::HostForm::NotMine;
+         target = oci::HostTarget{"forms-only", "x"};
+         return oci::HostForm::Resolved;
+       }});
+  EXPECT_NE(oci::olog(&other, nullptr, "SCOTT", -1, "tiger", -1, "forms-only:x", -1, 0), 0);
+  EXPECT_EQ(other.returnCode, 12154);
 }
 
 TEST_F(CallInterface, ParseIsDeferredToDescribeOrExecute) {
