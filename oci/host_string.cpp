@@ -11,18 +11,9 @@ namespace oci {
 
 namespace {
 
-// What resolution needs of a registered driver.
-struct HostForms {
-  std::string name;
-  std::vector<std::string> aliasKeys;
-  AliasFunction fromAlias = nullptr;
-  HostFormFunction hostForm = nullptr;
-  bool hostFormLast = false;
-};
-
 struct FormRegistry {
   std::mutex mutex;
-  std::vector<HostForms> drivers;  // in the order of registration
+  std::vector<DriverRegistration> drivers;  // in the order of registration
 };
 
 FormRegistry& TheForms() {
@@ -30,7 +21,7 @@ FormRegistry& TheForms() {
   return registry;
 }
 
-std::vector<HostForms> RegisteredForms() {
+std::vector<DriverRegistration> RegisteredDrivers() {
   FormRegistry& registry = TheForms();
   std::lock_guard lock(registry.mutex);
   return registry.drivers;
@@ -102,11 +93,12 @@ std::string SectionValue(const Section& section, std::string_view key) {
 }
 
 // An alias leads to the driver its driver= key names, with the values of that driver's keys.
-bool FindAlias(std::string_view alias, const std::vector<HostForms>& drivers, HostTarget& target) {
+bool FindAlias(std::string_view alias, const std::vector<DriverRegistration>& drivers,
+               HostTarget& target) {
   Section section;
   if (!ReadAliasSection(alias, section)) return false;
   const std::string driverName = SectionValue(section, "driver");
-  for (const HostForms& driver : drivers) {
+  for (const DriverRegistration& driver : drivers) {
     if (!EqualsIgnoringCase(driver.name, driverName) || driver.fromAlias == nullptr) continue;
     std::vector<std::string> values;
     for (const std::string& key : driver.aliasKeys) values.push_back(SectionValue(section, key));
@@ -140,17 +132,15 @@ std::string HostsFile() {
 }
 
 void RegisterHostForms(const DriverRegistration& driver) {
-  HostForms forms{driver.name, driver.aliasKeys, driver.fromAlias, driver.hostForm,
-                  driver.hostFormLast};
   FormRegistry& registry = TheForms();
   std::lock_guard lock(registry.mutex);
-  for (HostForms& known : registry.drivers) {
-    if (known.name == forms.name) {
-      known = std::move(forms);
+  for (DriverRegistration& known : registry.drivers) {
+    if (known.name == driver.name) {
+      known = driver;
       return;
     }
   }
-  registry.drivers.push_back(std::move(forms));
+  registry.drivers.push_back(driver);
 }
 
 Status ResolveHostString(std::string_view host, HostTarget& target) {
@@ -159,10 +149,10 @@ Status ResolveHostString(std::string_view host, HostTarget& target) {
     target = HostTarget{"local", DefaultLocalDatabase()};
     return Ok();
   }
-  const std::vector<HostForms> drivers = RegisteredForms();
+  const std::vector<DriverRegistration> drivers = RegisteredDrivers();
   if (FindAlias(host, drivers, target)) return Ok();
   for (bool last : {false, true}) {
-    for (const HostForms& driver : drivers) {
+    for (const DriverRegistration& driver : drivers) {
       if (driver.hostForm == nullptr || driver.hostFormLast != last) continue;
       switch (driver.hostForm(host, target)) {
         case HostForm::NotMine:
