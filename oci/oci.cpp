@@ -491,7 +491,7 @@ int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bu
     if (position < 1) return Fail(kOraNotInSelectList);
     bool known =
         externalType == kExtString || externalType == kExtInteger || externalType == kExtFloat;
-    if (buffer != nullptr && (!known || bufferLength < 0)) return Fail(kOraInconsistentTypes);
+    if (buffer != nullptr && (!known || bufferLength < 0)) return Fail(932);
     if (state.defines.size() < static_cast<std::size_t>(position)) state.defines.resize(position);
     state.defines[position - 1] =
         Define{buffer, bufferLength, externalType, indicators, lengths, codes};
