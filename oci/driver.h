@@ -1,12 +1,51 @@
-// What a database driver gives the call interface. Drivers answer in text: every value is
-// fetched in its text form and the call interface converts it to the caller's define buffers,
-// so that the fetch rules live in one place.
+// What a database driver gives the call interface, and what it must answer: the contract a
+// new driver meets. Drivers answer in text: every value is fetched in its text form and the
+// call interface converts it to the caller's define buffers, so that the fetch rules live in
+// one place.
+//
+// The SQL a driver is sent is Oracle's, as the export engine (export/), the connection layer
+// (db/), the desktop (ui/) and morlin-export (tools/) write it; a driver translates what its
+// database does not take as it is:
+//   SELECT username FROM all_users ORDER BY username       the schemas, one row each
+//   SELECT count(*) FROM all_users
+//   SELECT table_name FROM all_tables WHERE owner = 'S' ORDER BY table_name
+//   SELECT count(*) FROM all_tables WHERE owner = 'S'      the tables the session may read
+//   SELECT COUNT(*) FROM t [WHERE condition]               the condition is the user's text
+//   SELECT * FROM t                                        prepared for describe only
+//   SELECT a, ROWIDTOCHAR(r), TO_CHAR(d,'fmt') FROM t [WHERE ...] [ORDER BY ...]
+// Names in these statements are bare when plain and in double quotes otherwise, by the rule
+// that Session::Folding gives; 'fmt' is an Oracle date format model (J, SSSSS, YYYY, MM, DD,
+// HH24, MI, SS, ...; oci/date_format.h), and TO_CHAR of a DATE column must give exactly
+// Oracle's text for it. ROWIDTOCHAR gives a ROWID column's text.
+//
+// What a driver gives back:
+// - Describe: Oracle's internal type codes (oci/codes.h) by the column's meaning: kTypeVarchar2,
+//   kTypeNumber, kTypeLong, kTypeRowid, kTypeDate and kTypeChar are the six the export writes
+//   by type; any other code is read and written as text. dbSize as Oracle gives it (DATE 7,
+//   NUMBER 22, LONG 0, CHAR(n) and VARCHAR2(n) n).
+// - Values: a NUMBER in Oracle's text form, exactly its significant digits (".5", "-2.25",
+//   "100", no trailing zeros: oci/number_text.h); a CHAR(n) blank-padded to n; every value
+//   with all its bytes, NUL bytes included; NULL as Field::isNull.
+// - Errors as Oracle's numbers (oci/codes.h), with the database's own words in the detail:
+//   1403 from Fetch at the end of the rows, 1017 for a refused user or password, 12154 for a
+//   database that cannot be found, 942 for a table the session cannot read (the detail names
+//   it), 904 for an unknown column (the detail names it alone), 933 for a text of more than
+//   one statement, 1722 for a value that is not a number, 3113 when the connection breaks
+//   during a call and 3114 on every call after. The call interface raises the rest itself
+//   (1007 past the select list, 1405, 1406, 1001, 1012, ...).
+// - Session::Folding and Session::Dialect: how bare names fold, so that the engine knows which
+//   names to quote, and which SQL the scripts written from the rows must say.
+//
+// A driver joins by a DriverRegistration (below) that the programs register at start
+// (oci/drivers.cpp); one loaded as a module (oci/pg) exports a DriverModuleEntry.
 #pragma once
 
+#include "oci/codes.h"
 #include "oci/oci.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,16 +107,45 @@ class Session {
 
 // Where a host string leads: which driver, and what it needs to find the database.
 struct HostTarget {
-  std::string driver;    // "local" or "postgres"
-  std::string location;  // local: the folder; postgres: the libpq conninfo
+  std::string driver;    // the name of a registered driver
+  std::string location;  // what that driver reads: local: the folder; postgres: the conninfo
 };
 
 using LogonFunction = Status (*)(const HostTarget& target, std::string_view user,
                                  std::string_view password, std::unique_ptr<Session>& session);
 
-// Drivers are registered by the programs at start (oci/drivers.h), so that the call
-// interface knows none of them.
-void RegisterDriver(std::string_view name, LogonFunction logon);
+// What a driver makes of a host string written out, such as "//host/db" for PostgreSQL.
+enum class HostForm {
+  NotMine,    // not this driver's form: the next driver's is tried
+  Resolved,   // the target is filled in
+  Malformed,  // this driver's form, but it names nothing: the logon fails with 12154
+};
+using HostFormFunction = HostForm (*)(std::string_view host, HostTarget& target);
+
+// Turns an alias section of the hosts file into a target. values holds, for each of the
+// driver's aliasKeys in order, the section's value ("" when the section has none); false when
+// the section names no database.
+using AliasFunction = bool (*)(std::span<const std::string> values, HostTarget& target);
+
+// A driver as the call interface and host-string resolution know it.
+struct DriverRegistration {
+  std::string name = {};                    // HostTarget::driver; driver= in the hosts file
+  LogonFunction logon = nullptr;            // opens a session on a resolved target
+  std::vector<std::string> aliasKeys = {};  // the keys its alias sections give, lower case
+  AliasFunction fromAlias = nullptr;        // null: no aliases lead to this driver
+  HostFormFunction hostForm = nullptr;      // null: no host string written out leads here
+  bool hostFormLast = false;                // tried after every other driver's form (the local
+                                            // folder, which takes any path)
+};
+
+// Programs register their drivers at start (oci/drivers.h), so that the call interface knows
+// none of them. Host-string forms are tried in the order of registration, those marked
+// hostFormLast after the rest; registering a name again replaces that driver in its place.
+void RegisterDriver(DriverRegistration driver);
+
+// The one entry point of a driver built as a module: an extern "C" function, the module's
+// only exported symbol, that gives the driver's logon.
+using DriverModuleEntry = LogonFunction (*)();
 
 // The Oracle message for an error number, without the "ORA-NNNNN: " prefix; "" when unknown.
 std::string_view OracleMessage(int code);

@@ -1,13 +1,15 @@
 #include "oci/drivers.h"
 
 #include "oci/driver.h"
-#include "oci/local/local_driver.h"
+#include "oci/local/local_host_string.h"
+#include "oci/pg/pg_host_string.h"
 #include "oci/pg/pg_module.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -17,62 +19,78 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_pgModuleMutex;
-LogonFunction g_pgLogon = nullptr;  // once the module is loaded; it stays loaded
+// A driver built as a module of its own, loaded at its first logon.
+struct DriverModule {
+  const char* words;          // the driver in messages: "the PostgreSQL driver"
+  const char* fileVariable;   // the environment variable that names another file
+  const char* builtFile;      // the module of this build tree
+  const char* installedFile;  // the installed module
+  const char* entry;          // its DriverModuleEntry, for dlsym()
+};
+
+constexpr DriverModule kPgModule{"the PostgreSQL driver", "MORLIN_PG_MODULE",
+                                 MORLIN_PG_MODULE_BUILT, MORLIN_PG_MODULE_INSTALLED,
+                                 kPgModuleEntry};
+
+std::mutex g_moduleMutex;
+std::map<const DriverModule*, LogonFunction> g_loaded;  // a module loaded stays loaded
 
 // Programs run from the build tree take the module built beside them, installed programs the
-// installed one, so that neither ever loads a module of another build. MORLIN_PG_MODULE names
-// another file, as the program's user chooses, like LD_LIBRARY_PATH; host strings never do.
-std::string PgModulePath() {
-  if (const char* chosen = std::getenv("MORLIN_PG_MODULE"); chosen && *chosen) return chosen;
+// installed one, so that neither ever loads a module of another build. The module's variable
+// names another file, as the program's user chooses, like LD_LIBRARY_PATH; host strings never do.
+std::string ModulePath(const DriverModule& module) {
+  if (const char* chosen = std::getenv(module.fileVariable); chosen && *chosen) return chosen;
   std::error_code selfError, treeError;
   const fs::path self = fs::read_symlink("/proc/self/exe", selfError);
   const fs::path buildTree = fs::weakly_canonical(MORLIN_BUILD_TREE, treeError);
   if (!selfError && !treeError && self.string().starts_with(buildTree.string() + "/")) {
-    return MORLIN_PG_MODULE_BUILT;
+    return module.builtFile;
   }
-  return MORLIN_PG_MODULE_INSTALLED;
+  return module.installedFile;
 }
 
-Status LoadFailure() {
+Status LoadFailure(const DriverModule& module) {
   const char* words = ::dlerror();
-  return Fail(12154, std::string("the PostgreSQL driver cannot be loaded: ") +
-                         (words ? words : "unknown reason"));
+  return Fail(kOraUnresolvedHost, std::string(module.words) +
+                                      " cannot be loaded: " + (words ? words : "unknown reason"));
 }
 
 // A module that cannot be loaded fails the logon with the loader's words, and the next
 // logon tries again.
-Status LoadPgModule(LogonFunction& logon) {
-  std::lock_guard lock(g_pgModuleMutex);
-  if (g_pgLogon == nullptr) {
-    const std::string path = PgModulePath();
+Status LoadModule(const DriverModule& module, LogonFunction& logon) {
+  std::lock_guard lock(g_moduleMutex);
+  LogonFunction& loaded = g_loaded[&module];
+  if (loaded == nullptr) {
+    const std::string path = ModulePath(module);
     // Never closed: the sessions it makes run its code until the program ends.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return LoadFailure();
-    auto entry = reinterpret_cast<PgModuleEntry>(::dlsym(module, kPgModuleEntry));
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return LoadFailure(module);
+    auto entry = reinterpret_cast<DriverModuleEntry>(::dlsym(handle, module.entry));
     if (entry == nullptr) {
-      Status failure = LoadFailure();
-      ::dlclose(module);
+      Status failure = LoadFailure(module);
+      ::dlclose(handle);
       return failure;
     }
-    g_pgLogon = entry();
+    loaded = entry();
   }
-  logon = g_pgLogon;
+  logon = loaded;
   return Ok();
 }
 
-Status PgModuleLogon(const HostTarget& target, std::string_view user, std::string_view password,
-                     std::unique_ptr<Session>& session) {
+template <const DriverModule& module>
+Status ModuleLogon(const HostTarget& target, std::string_view user, std::string_view password,
+                   std::unique_ptr<Session>& session) {
   LogonFunction logon = nullptr;
-  if (Status loaded = LoadPgModule(logon); !loaded.ok()) return loaded;
+  if (Status status = LoadModule(module, logon); !status.ok()) return status;
   return logon(target, user, password, session);
 }
 
 }  // namespace
 
 void RegisterBuiltinDrivers() {
-  RegisterDriver("local", &LocalLogon);
-  RegisterDriver("postgres", &PgModuleLogon);
+  // The order in which their host-string forms are tried; the local folder comes last anyway.
+  RegisterDriver(LocalDriver());
+  RegisterDriver(PgDriver(&ModuleLogon<kPgModule>));
 }
 
 }  // namespace oci

@@ -3,11 +3,29 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace oci {
 
 namespace {
+
+struct FormRegistry {
+  std::mutex mutex;
+  std::vector<DriverRegistration> drivers;  // in the order of registration
+};
+
+FormRegistry& TheForms() {
+  static FormRegistry registry;
+  return registry;
+}
+
+std::vector<DriverRegistration> RegisteredDrivers() {
+  FormRegistry& registry = TheForms();
+  std::lock_guard lock(registry.mutex);
+  return registry.drivers;
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -15,12 +33,6 @@ std::string Environment(const char* name) {
 }
 
 std::string HomeFolder() { return Environment("HOME"); }
-
-std::string ExpandHome(std::string_view path) {
-  if (path.empty() || path[0] != '~') return std::string(path);
-  if (path.size() > 1 && path[1] != '/') return std::string(path);  // ~user is not ours to guess
-  return HomeFolder() + std::string(path.substr(1));
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
@@ -43,94 +55,65 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A libpq conninfo value in single quotes, so that no part of a host string can add keywords.
-std::string ConninfoValue(std::string_view value) {
-  std::string quoted = "'";
-  for (char c : value) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
+// A section's keys and values, in the order written; a later key of the same name wins.
+using Section = std::vector<std::pair<std::string, std::string>>;
 
-// //host[:port]/dbname, with [v6-address] for IPv6.
-bool EasyConnect(std::string_view text, HostTarget& target) {
-  text.remove_prefix(2);
-  std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 >= text.size()) return false;
-  std::string_view address = text.substr(0, slash);
-  std::string_view database = text.substr(slash + 1);
-  std::string_view host = address;
-  std::string_view port;
-  if (address.front() == '[') {
-    std::size_t close = address.find(']');
-    if (close == std::string_view::npos) return false;
-    host = address.substr(1, close - 1);
-    std::string_view rest = address.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return false;
-      port = rest.substr(1);
-    }
-  } else if (std::size_t colon = address.rfind(':'); colon != std::string_view::npos) {
-    host = address.substr(0, colon);
-    port = address.substr(colon + 1);
-  }
-  if (host.empty()) return false;
-  if (!port.empty()) {
-    for (char c : port) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    }
-  }
-  target.driver = "postgres";
-  target.location = "host=" + ConninfoValue(host);
-  if (!port.empty()) target.location += " port=" + ConninfoValue(port);
-  target.location += " dbname=" + ConninfoValue(database);
-  return true;
-}
-
-// Looks the alias up in the hosts file: [alias] sections with driver= and path= or conninfo=.
-bool FindAlias(std::string_view alias, HostTarget& target) {
+// The [alias] section of the hosts file, matched without regard to case; false when there is
+// none. Only the first section of that name counts.
+bool ReadAliasSection(std::string_view alias, Section& section) {
   std::ifstream file(HostsFile());
   if (!file) return false;
   std::string line;
-  bool inSection = false;
   bool found = false;
-  std::string driver;
-  std::string path;
-  std::string conninfo;
   while (std::getline(file, line)) {
     std::string_view text = Trim(line);
     if (text.empty() || text.front() == ';' || text.front() == '#') continue;
     if (text.front() == '[') {
       if (found) break;
       std::size_t close = text.find(']');
-      inSection = close != std::string_view::npos &&
-                  EqualsIgnoringCase(Trim(text.substr(1, close - 1)), alias);
-      found = inSection;
+      found = close != std::string_view::npos &&
+              EqualsIgnoringCase(Trim(text.substr(1, close - 1)), alias);
       continue;
     }
-    if (!inSection) continue;
+    if (!found) continue;
     std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string_view key = Trim(text.substr(0, equals));
-    std::string value(Trim(text.substr(equals + 1)));
-    if (EqualsIgnoringCase(key, "driver")) driver = value;
-    if (EqualsIgnoringCase(key, "path")) path = value;
-    if (EqualsIgnoringCase(key, "conninfo")) conninfo = value;
+    section.emplace_back(std::string(Trim(text.substr(0, equals))),
+                         std::string(Trim(text.substr(equals + 1))));
   }
-  if (!found) return false;
-  if (EqualsIgnoringCase(driver, "local") && !path.empty()) {
-    target = HostTarget{"local", ExpandHome(path)};
-    return true;
+  return found;
+}
+
+std::string SectionValue(const Section& section, std::string_view key) {
+  std::string value;
+  for (const auto& [name, text] : section) {
+    if (EqualsIgnoringCase(name, key)) value = text;
   }
-  if (EqualsIgnoringCase(driver, "postgres")) {
-    target = HostTarget{"postgres", conninfo};
-    return true;
+  return value;
+}
+
+// An alias leads to the driver its driver= key names, with the values of that driver's keys.
+bool FindAlias(std::string_view alias, const std::vector<DriverRegistration>& drivers,
+               HostTarget& target) {
+  Section section;
+  if (!ReadAliasSection(alias, section)) return false;
+  const std::string driverName = SectionValue(section, "driver");
+  for (const DriverRegistration& driver : drivers) {
+    if (!EqualsIgnoringCase(driver.name, driverName) || driver.fromAlias == nullptr) continue;
+    std::vector<std::string> values;
+    for (const std::string& key : driver.aliasKeys) values.push_back(SectionValue(section, key));
+    return driver.fromAlias(values, target);
   }
   return false;
 }
 
 }  // namespace
+
+std::string ExpandHome(std::string_view path) {
+  if (path.empty() || path[0] != '~') return std::string(path);
+  if (path.size() > 1 && path[1] != '/') return std::string(path);  // ~user is not ours to guess
+  return HomeFolder() + std::string(path.substr(1));
+}
 
 std::string DefaultLocalDatabase() {
   std::string configured = Environment("MORLIN_LOCAL_DB");
@@ -148,22 +131,40 @@ std::string HostsFile() {
   return config + "/Quendal/Morlin.hosts";
 }
 
+void RegisterHostForms(const DriverRegistration& driver) {
+  FormRegistry& registry = TheForms();
+  std::lock_guard lock(registry.mutex);
+  for (DriverRegistration& known : registry.drivers) {
+    if (known.name == driver.name) {
+      known = driver;
+      return;
+    }
+  }
+  registry.drivers.push_back(driver);
+}
+
 Status ResolveHostString(std::string_view host, HostTarget& target) {
   host = Trim(host);
   if (host.empty()) {
     target = HostTarget{"local", DefaultLocalDatabase()};
     return Ok();
   }
-  if (FindAlias(host, target)) return Ok();
-  if (host.substr(0, 2) == "//") {
-    if (EasyConnect(host, target)) return Ok();
-    return Fail(12154, std::string(host));
+  const std::vector<DriverRegistration> drivers = RegisteredDrivers();
+  if (FindAlias(host, drivers, target)) return Ok();
+  for (bool last : {false, true}) {
+    for (const DriverRegistration& driver : drivers) {
+      if (driver.hostForm == nullptr || driver.hostFormLast != last) continue;
+      switch (driver.hostForm(host, target)) {
+        case HostForm::NotMine:
+          continue;
+        case HostForm::Resolved:
+          return Ok();
+        case HostForm::Malformed:
+          return Fail(kOraUnresolvedHost, std::string(host));
+      }
+    }
   }
-  if (host.find('/') != std::string_view::npos || host.front() == '~') {
-    target = HostTarget{"local", ExpandHome(host)};
-    return Ok();
-  }
-  return Fail(12154, std::string(host));
+  return Fail(kOraUnresolvedHost, std::string(host));
 }
 
 }  // namespace oci

@@ -1,4 +1,5 @@
-// Resolution of the host string of a logon to a driver and a database.
+// Resolution of the host string of a logon to a driver and a database: the default local
+// database, the aliases of the hosts file, and the forms that the registered drivers read.
 #pragma once
 
 #include "oci/driver.h"
@@ -13,7 +14,12 @@ namespace oci {
 std::string DefaultLocalDatabase();
 // The alias file: $MORLIN_HOSTS, else Morlin.hosts in the user's config folder.
 std::string HostsFile();
+// A leading "~/" (or a lone "~") as the home folder; "~user" stays as it is.
+std::string ExpandHome(std::string_view path);
 // 12154 when the host string names nothing.
 Status ResolveHostString(std::string_view host, HostTarget& target);
+
+// Takes in the driver's host-string forms and alias keys; RegisterDriver calls it.
+void RegisterHostForms(const DriverRegistration& driver);
 
 }  // namespace oci

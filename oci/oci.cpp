@@ -360,10 +360,11 @@ int CursorCall(OciArea* cursor, std::uint8_t function, Body body) {
 
 }  // namespace
 
-void RegisterDriver(std::string_view name, LogonFunction logon) {
+void RegisterDriver(DriverRegistration driver) {
+  RegisterHostForms(driver);
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  registry.drivers[std::string(name)] = logon;
+  registry.drivers[driver.name] = driver.logon;
 }
 
 int olog(OciArea* lda, std::uint8_t* /*hda*/, const char* user, int userLength,
@@ -385,14 +386,14 @@ int olog(OciArea* lda, std::uint8_t* /*hda*/, const char* user, int userLength,
   std::unique_ptr<Session> session;
   if (status.ok()) {
     auto driver = registry.drivers.find(target.driver);
-    if (driver == registry.drivers.end()) {
-      status = Fail(12154, "no driver for '" + target.driver + "'");
+    if (driver == registry.drivers.end() || driver->second == nullptr) {
+      status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
     } else {
       status = driver->second(target, TextArgument(user, userLength),
                               TextArgument(password, passwordLength), session);
     }
   }
-  if (status.ok() && !session) status = Fail(12154);
+  if (status.ok() && !session) status = Fail(kOraUnresolvedHost);
   if (!status.ok()) return Finish(registry, lda, lda, kFnNone, status);
 
   std::uint64_t id = registry.nextId++;
@@ -567,7 +568,7 @@ int oerhms(OciArea* lda, std::uint16_t code, char* buffer, int size) {
       detail = found->second.detail;
     }
   }
-  if (code == 904) {
+  if (code == kOraInvalidIdentifier) {
     // Oracle names the identifier in double quotes before its words.
     bool bareName = !detail.empty() && detail.find_first_of(" :\n") == std::string::npos;
     if (bareName) {

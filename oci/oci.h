@@ -2,6 +2,8 @@
 // caller-owned 64-byte areas, answered by the driver that the host string names.
 #pragma once
 
+#include "oci/codes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -41,20 +43,6 @@ enum ExternalType : int {
   kExtInteger = 3,  // signed integer in native form, 1, 2, 4 or 8 bytes
   kExtFloat = 4,    // float or double
   kExtString = 5,   // NUL-terminated text
-};
-
-// Oracle error numbers the library raises itself.
-enum OraError : int {
-  kOraNoDataFound = 1403,
-  kOraNullNoIndicator = 1405,
-  kOraTruncated = 1406,
-  kOraExactFetchTooMany = 1422,
-  kOraNotInSelectList = 1007,
-  kOraInvalidCursor = 1001,
-  kOraFetchOutOfSequence = 1002,
-  kOraNoStatementParsed = 1003,
-  kOraNotLoggedOn = 1012,
-  kOraInvalidNumber = 1722,
 };
 
 // Every call returns 0 on success, else nonzero with the error number in returnCode of the

@@ -52,8 +52,6 @@ class DialogBuilder {
   QSize Build(const DialogTemplate& dialogTemplate, QWidget* parent, const QFont& font);
 
   bool IsBuilt() const { return dialogTemplate != nullptr; }
-  const DialogTemplate* Template() const { return dialogTemplate; }
-  DialogUnits Units() const { return units; }
 
   // The control with that id, or null.
   QWidget* Control(int id) const;

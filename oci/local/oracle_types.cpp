@@ -61,7 +61,7 @@ bool Has(const Declaration& d, std::string_view word) {
 }
 
 OracleType Number(int precision, int scale) {
-  OracleType type = Make(2, 22, FetchForm::kNumber, precision > 0 ? precision + 2 : 40);
+  OracleType type = Make(kTypeNumber, 22, FetchForm::kNumber, precision > 0 ? precision + 2 : 40);
   type.description.precision = static_cast<std::int16_t>(precision);
   type.description.scale = static_cast<std::int16_t>(scale);
   return type;
@@ -79,41 +79,42 @@ OracleType TypeFromDeclaration(std::string_view declared) {
 
   if (w == "VARCHAR2" || w == "VARCHAR" || w == "NVARCHAR2" || w == "TEXT" ||
       (w == "CHARACTER" && Has(d, "VARYING"))) {
-    return Make(1, text(size), FetchForm::kText, text(size));
+    return Make(kTypeVarchar2, text(size), FetchForm::kText, text(size));
   }
   if (w == "CHAR" || w == "NCHAR" || w == "CHARACTER") {
     int n = size > 0 ? size : 1;
-    return Make(96, n, FetchForm::kChar, n);
+    return Make(kTypeChar, n, FetchForm::kChar, n);
   }
   if (w == "NUMBER" || w == "NUMERIC" || w == "DECIMAL" || w == "DEC" || w == "NUM") {
     return Number(size, scale);
   }
   if (w == "INTEGER" || w == "INT" || w == "SMALLINT" || w == "BIGINT") return Number(38, 0);
   if (w == "FLOAT" || w == "REAL" || w == "DOUBLE") return Number(size > 0 ? size : 126, -127);
-  if (w == "BINARY_FLOAT") return Make(100, 4, FetchForm::kNumber, 40);
-  if (w == "BINARY_DOUBLE") return Make(101, 8, FetchForm::kNumber, 40);
+  if (w == "BINARY_FLOAT") return Make(kTypeBinaryFloat, 4, FetchForm::kNumber, 40);
+  if (w == "BINARY_DOUBLE") return Make(kTypeBinaryDouble, 8, FetchForm::kNumber, 40);
   if (w == "LONG") {
-    return Has(d, "RAW") ? Make(24, 0, FetchForm::kBinary, 0) : Make(8, 0, FetchForm::kText, 0);
+    return Has(d, "RAW") ? Make(kTypeLongRaw, 0, FetchForm::kBinary, 0)
+                         : Make(kTypeLong, 0, FetchForm::kText, 0);
   }
-  if (w == "ROWID") return Make(11, 6, FetchForm::kText, 18);
-  if (w == "UROWID") return Make(208, text(size), FetchForm::kText, text(size));
-  if (w == "DATE") return Make(12, 7, FetchForm::kDate, 9);
-  if (w == "RAW") return Make(23, size, FetchForm::kBinary, 2 * size);
-  if (w == "CLOB" || w == "NCLOB") return Make(112, kUnboundedText, FetchForm::kText, 0);
-  if (w == "BLOB") return Make(113, kUnboundedText, FetchForm::kBinary, 0);
-  if (w == "BFILE") return Make(114, 530, FetchForm::kText, 0);
+  if (w == "ROWID") return Make(kTypeRowid, 6, FetchForm::kText, 18);
+  if (w == "UROWID") return Make(kTypeUrowid, text(size), FetchForm::kText, text(size));
+  if (w == "DATE") return Make(kTypeDate, 7, FetchForm::kDate, 9);
+  if (w == "RAW") return Make(kTypeRaw, size, FetchForm::kBinary, 2 * size);
+  if (w == "CLOB" || w == "NCLOB") return Make(kTypeClob, kUnboundedText, FetchForm::kText, 0);
+  if (w == "BLOB") return Make(kTypeBlob, kUnboundedText, FetchForm::kBinary, 0);
+  if (w == "BFILE") return Make(kTypeBfile, 530, FetchForm::kText, 0);
   if (w == "TIMESTAMP") {
-    if (Has(d, "LOCAL")) return Make(231, 11, FetchForm::kText, 29);
-    if (Has(d, "ZONE")) return Make(181, 13, FetchForm::kText, 35);
-    return Make(180, 11, FetchForm::kText, 29);
+    if (Has(d, "LOCAL")) return Make(kTypeTimestampLtz, 11, FetchForm::kText, 29);
+    if (Has(d, "ZONE")) return Make(kTypeTimestampTz, 13, FetchForm::kText, 35);
+    return Make(kTypeTimestamp, 11, FetchForm::kText, 29);
   }
   if (w == "INTERVAL") {
-    return Has(d, "YEAR") ? Make(182, 5, FetchForm::kText, 12)
-                          : Make(183, 11, FetchForm::kText, 24);
+    return Has(d, "YEAR") ? Make(kTypeIntervalYearMonth, 5, FetchForm::kText, 12)
+                          : Make(kTypeIntervalDaySecond, 11, FetchForm::kText, 24);
   }
-  if (w == "BOOLEAN") return Make(252, 1, FetchForm::kDynamic, 5);
+  if (w == "BOOLEAN") return Make(kTypeBoolean, 1, FetchForm::kDynamic, 5);
   // A type Oracle does not know (a table made by another SQLite tool): shown as text.
-  return Make(1, kUnboundedText, FetchForm::kDynamic, kUnboundedText);
+  return Make(kTypeVarchar2, kUnboundedText, FetchForm::kDynamic, kUnboundedText);
 }
 
 OracleType TypeFromExpression(std::string_view expression) {
@@ -131,9 +132,9 @@ OracleType TypeFromExpression(std::string_view expression) {
       head == "USER_ID") {
     type = Number(0, 0);
   } else if (head == "TO_DATE" || head == "SYSDATE") {
-    type = Make(12, 7, FetchForm::kDate, 9);
+    type = Make(kTypeDate, 7, FetchForm::kDate, 9);
   } else {
-    type = Make(1, kUnboundedText, FetchForm::kText, kUnboundedText);
+    type = Make(kTypeVarchar2, kUnboundedText, FetchForm::kText, kUnboundedText);
   }
   // The value decides: an expression holds whatever kind SQLite computed.
   if (type.form != FetchForm::kDate) type.form = FetchForm::kDynamic;

@@ -56,7 +56,7 @@ Status ReadAhead::Next() {
     current.rows = 0;
     caller.row = 0;
     // An error is told once; after it, as after the last row, there are no more rows.
-    return std::exchange(end, Fail(1403));
+    return std::exchange(end, Fail(kOraNoDataFound));
   }
   if (caller.started) {
     current.bytes.clear();

@@ -50,19 +50,19 @@ bool Contains(std::string_view text, std::string_view part) {
 
 int OracleCodeForSqlState(std::string_view sqlState, std::string_view message, int position) {
   if (sqlState == "42601") {
-    if (Contains(message, "multiple commands")) return 933;
+    if (Contains(message, "multiple commands")) return kOraNotProperlyEnded;
     if (Contains(message, "at end of input")) return 921;
-    return position == 1 ? 900 : 933;
+    return position == 1 ? kOraInvalidSql : kOraNotProperlyEnded;
   }
   for (const StateCode& entry : kStates) {
     if (entry.state == sqlState) return entry.code;
   }
   std::string_view cls = sqlState.substr(0, 2);
-  if (cls == "08") return 3113;  // connection exception
-  if (cls == "22") return 1722;  // data exception
-  if (cls == "23") return 1;     // integrity constraint: Oracle's unique constraint violated
-  if (cls == "28") return 1017;
-  if (cls == "42") return 900;
+  if (cls == "08") return kOraEndOfFile;      // connection exception
+  if (cls == "22") return kOraInvalidNumber;  // data exception
+  if (cls == "23") return 1;  // integrity constraint: Oracle's unique constraint violated
+  if (cls == "28") return kOraLogonDenied;
+  if (cls == "42") return kOraInvalidSql;
   return 600;  // internal error, with the server's words in the detail
 }
 
@@ -74,16 +74,16 @@ Status ConnectFailure(std::string_view message) {
       Contains(message, "authentication failed") || Contains(message, "no password supplied") ||
       Contains(message, "pg_hba.conf") || Contains(message, "role \"") ||
       Contains(message, "password is required") || Contains(message, "SCRAM")) {
-    return Fail(1017, detail);
+    return Fail(kOraLogonDenied, detail);
   }
   if (Contains(message, "could not translate host name") ||
       Contains(message, "invalid connection option") || Contains(message, "missing \"=\"") ||
       Contains(message, "invalid URI") || Contains(message, "invalid integer value") ||
       Contains(message, "invalid value") || Contains(message, "does not exist") ||
       Contains(message, "unterminated quoted string") || Contains(message, "invalid port")) {
-    return Fail(12154, detail);
+    return Fail(kOraUnresolvedHost, detail);
   }
-  return Fail(12541, detail);
+  return Fail(kOraNoListener, detail);
 }
 
 }  // namespace oci

@@ -7,9 +7,8 @@
 #include "oci/driver.h"
 
 namespace oci {
-// The module's one exported symbol, for dlsym().
+// The module's one exported symbol, its DriverModuleEntry, for dlsym().
 inline constexpr char kPgModuleEntry[] = "MorlinPgLogonFunction";
-using PgModuleEntry = LogonFunction (*)();
 }  // namespace oci
 
 // Gives PgLogon.

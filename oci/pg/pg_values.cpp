@@ -75,19 +75,19 @@ PgColumnType DescribePgType(unsigned type, int typmod, int maxCharBytes) {
     case kBpchar:
       if (typmod > kVarHeader) {
         int length = typmod - kVarHeader;
-        d.dbType = type == kVarchar ? 1 : 96;
+        d.dbType = type == kVarchar ? kTypeVarchar2 : kTypeChar;
         d.dbSize = length * maxCharBytes;
         d.displaySize = length;
       } else {
         // no length: as long as text
-        d.dbType = 8;
+        d.dbType = kTypeLong;
       }
       break;
     case kText:
-      d.dbType = 8;
+      d.dbType = kTypeLong;
       break;
     case kNumeric:
-      d.dbType = 2;
+      d.dbType = kTypeNumber;
       d.dbSize = 22;
       d.displaySize = 40;
       if (typmod >= kVarHeader) {
@@ -101,14 +101,14 @@ PgColumnType DescribePgType(unsigned type, int typmod, int maxCharBytes) {
     case kInt2:
     case kInt4:
     case kInt8:
-      d.dbType = 2;
+      d.dbType = kTypeNumber;
       d.dbSize = 22;
       d.displaySize = 40;
       d.precision = type == kInt2 ? 5 : type == kInt4 ? 10 : 19;
       break;
     case kFloat4:
     case kFloat8:
-      d.dbType = 2;
+      d.dbType = kTypeNumber;
       d.dbSize = 22;
       d.displaySize = 40;
       d.precision = 126;  // Oracle's FLOAT
@@ -116,32 +116,32 @@ PgColumnType DescribePgType(unsigned type, int typmod, int maxCharBytes) {
       result.kind = PgValueKind::Number;
       break;
     case kDate:
-      d.dbType = 12;
+      d.dbType = kTypeDate;
       d.dbSize = 7;
       d.displaySize = 9;
       result.kind = PgValueKind::Date;
       break;
     // Types Oracle has a code for, outside the six that are exported as they are.
     case kBool:
-      d.dbType = 252;
+      d.dbType = kTypeBoolean;
       break;
     case kBytea:
-      d.dbType = 23;
+      d.dbType = kTypeRaw;
       break;
     case kTimestamp:
-      d.dbType = 180;
+      d.dbType = kTypeTimestamp;
       d.dbSize = 11;
       break;
     case kTimestampTz:
-      d.dbType = 181;
+      d.dbType = kTypeTimestampTz;
       d.dbSize = 13;
       break;
     case kInterval:
-      d.dbType = 183;
+      d.dbType = kTypeIntervalDaySecond;
       d.dbSize = 11;
       break;
     default:
-      d.dbType = 112;  // any other type reads as character data (CLOB)
+      d.dbType = kTypeClob;  // any other type reads as character data (CLOB)
       break;
   }
   return result;

@@ -4,7 +4,6 @@
 #include "db/db.h"
 #include "res/dialog_ids.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/dialogs/local_database.h"
 #include "ui/profile.h"
 
 #include <QComboBox>
@@ -52,10 +51,7 @@ class ConnectDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(environment.isValid());
-    UsePrivateEnvironment(environment);
-    QVERIFY2(database.ok(), qPrintable(database.lastError));
-    QVERIFY2(database.AddUser("SCOTT", "tiger"), qPrintable(database.lastError));
+    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::ScottAlone), qPrintable(fixture.failure));
   }
 
   void init() {
@@ -67,16 +63,16 @@ class ConnectDialogTest : public QObject {
   void successfulLogonRemembersUserAndHostButNeverThePassword() {
     CConnectDlg dialog;
     const int result = RunModal(dialog, [&] {
-      Type(dialog, {"SCOTT", "tiger", database.path()});
+      Type(dialog, {"SCOTT", "tiger", fixture.database.path()});
       Press(dialog, IDOK);
     });
     QCOMPARE(result, 1);  // IDOK
     QVERIFY(DbIsConnected());
     QVERIFY(Messages().empty());
     QCOMPARE(GetProfileString("Connect", "Usr"), QString("SCOTT"));
-    QCOMPARE(GetProfileString("Connect", "Srv"), database.path());
+    QCOMPARE(GetProfileString("Connect", "Srv"), fixture.database.path());
     QCOMPARE(GetProfileInt("ServerList", "Items"), 1);
-    QCOMPARE(GetProfileString("ServerList", "Item1"), database.path());
+    QCOMPARE(GetProfileString("ServerList", "Item1"), fixture.database.path());
     QVERIFY(!ProfileText().contains("tiger"));
   }
 
@@ -85,7 +81,7 @@ class ConnectDialogTest : public QObject {
     bool openAfterFailure = false;
     QString hostAfterFailure;
     const int result = RunModal(dialog, [&] {
-      Type(dialog, {"SCOTT", "wrong", database.path()});
+      Type(dialog, {"SCOTT", "wrong", fixture.database.path()});
       Press(dialog, IDOK);
       openAfterFailure = dialog.isVisible();
       hostAfterFailure = dialog.Control<QComboBox>(IDC_HOST_STRING)->currentText();
@@ -93,14 +89,14 @@ class ConnectDialogTest : public QObject {
     });
     QCOMPARE(result, 0);
     QVERIFY(openAfterFailure);
-    QCOMPARE(hostAfterFailure, database.path());
+    QCOMPARE(hostAfterFailure, fixture.database.path());
     QVERIFY(!DbIsConnected());
     QCOMPARE(Messages().size(), size_t{1});
     QVERIFY2(Messages()[0].rfind("ORACLE Error\nORA-01017: invalid username/password; logon denied",
                                  0) == 0,
              Messages()[0].c_str());
     // The host string tried is in the list, the logon's keys are not written.
-    QCOMPARE(GetProfileString("ServerList", "Item1"), database.path());
+    QCOMPARE(GetProfileString("ServerList", "Item1"), fixture.database.path());
     QCOMPARE(GetProfileString("Connect", "Usr"), QString());
     QCOMPARE(GetProfileString("Connect", "Srv"), QString());
   }
@@ -110,30 +106,23 @@ class ConnectDialogTest : public QObject {
     const int result = RunModal(dialog, [&] {
       Type(dialog, {"SCOTT", "wrong", "no-such-alias"});
       Press(dialog, IDOK);
-      Type(dialog, {"SCOTT", "tiger", database.path()});
+      Type(dialog, {"SCOTT", "tiger", fixture.database.path()});
       Press(dialog, IDOK);
     });
     QCOMPARE(result, 1);
     QCOMPARE(Messages().size(), size_t{1});
     QVERIFY(Messages()[0].find("ORA-12154") != std::string::npos);
     QCOMPARE(GetProfileInt("ServerList", "Items"), 2);
-    QCOMPARE(GetProfileString("Connect", "Srv"), database.path());
+    QCOMPARE(GetProfileString("Connect", "Srv"), fixture.database.path());
   }
 
-  void cancelEndsWithZeroAndWritesNothing_data() {
-    QTest::addColumn<int>("how");
-    QTest::newRow("Cancel button") << 0;
-    QTest::newRow("Escape key") << 1;
-    QTest::newRow("close box") << 2;
-  }
+  void cancelEndsWithZeroAndWritesNothing_data() { AddCancelRows(); }
   void cancelEndsWithZeroAndWritesNothing() {
     QFETCH(int, how);
     CConnectDlg dialog;
     const int result = RunModal(dialog, [&] {
-      Type(dialog, {"SCOTT", "tiger", database.path()});
-      if (how == 0) Press(dialog, IDCANCEL);
-      if (how == 1) QTest::keyClick(&dialog, Qt::Key_Escape);
-      if (how == 2) dialog.close();
+      Type(dialog, {"SCOTT", "tiger", fixture.database.path()});
+      CancelBy(how, dialog, IDCANCEL);
     });
     QCOMPARE(result, 0);
     QVERIFY(!DbIsConnected());
@@ -141,7 +130,7 @@ class ConnectDialogTest : public QObject {
   }
 
   void emptyHostStringReachesTheDefaultLocalDatabase() {
-    qputenv("MORLIN_LOCAL_DB", database.path().toUtf8());
+    qputenv("MORLIN_LOCAL_DB", fixture.database.path().toUtf8());
     CConnectDlg dialog;
     const int result = RunModal(dialog, [&] {
       Type(dialog, {"SCOTT", "tiger", ""});
@@ -235,7 +224,7 @@ class ConnectDialogTest : public QObject {
     int userLimit = 0;
     RunModal(dialog, [&] {
       userLimit = dialog.Control<QLineEdit>(IDC_USER_NAME)->maxLength();
-      Type(dialog, {"SCOTT", "tiger", database.path()});
+      Type(dialog, {"SCOTT", "tiger", fixture.database.path()});
       if (fieldId == IDC_USER_NAME) {
         // Typed past the limit the edit would refuse; pasted text arrives the same way.
         dialog.Control<QLineEdit>(IDC_USER_NAME)->setMaxLength(100);
@@ -258,8 +247,7 @@ class ConnectDialogTest : public QObject {
   }
 
  private:
-  QTemporaryDir environment;
-  LocalDatabase database;
+  DialogTestFixture fixture;
 };
 
 QTEST_MAIN(ConnectDialogTest)

@@ -3,7 +3,6 @@
 #include "db/db.h"
 #include "oci/drivers.h"
 #include "res/dialog_ids.h"
-#include "tests/dialogs/local_database.h"
 #include "ui/dialog.h"
 #include "ui/export_sheet.h"
 
@@ -69,6 +68,19 @@ int RunModal(CDialog& dialog, const std::function<void()>& act, int limitMs) {
   return dialog.DoModal();
 }
 
+void AddCancelRows() {
+  QTest::addColumn<int>("how");
+  QTest::newRow("Cancel button") << 0;
+  QTest::newRow("Escape key") << 1;
+  QTest::newRow("close box") << 2;
+}
+
+void CancelBy(int how, CDialog& dialog, int cancelButtonId) {
+  if (how == 0) QTest::mouseClick(dialog.Control<QPushButton>(cancelButtonId), Qt::LeftButton);
+  if (how == 1) QTest::keyClick(&dialog, Qt::Key_Escape);
+  if (how == 2) dialog.close();
+}
+
 QString LongTableName() { return "T" + QString(99, 'X'); }
 
 bool MakeSampleSchemas(LocalDatabase& db, bool withBig) {
@@ -110,6 +122,25 @@ bool MakeSampleSchemas(LocalDatabase& db, bool withBig) {
   const QString ohare = "CREATE TABLE FLIGHTS (NO VARCHAR2(6));\nCOMMIT;\n";
   return db.Run("HR", "hr", hr) && db.Run("O'HARE", "o'hare", ohare) &&
          db.Run("SCOTT", "scott", scott) && db.Grant("SCOTT", "HR") && db.Grant("SCOTT", "O'HARE");
+}
+
+bool DialogTestFixture::SetUp(Content content) {
+  if (!environment.isValid()) {
+    failure = "no temporary folder for the environment";
+    return false;
+  }
+  UsePrivateEnvironment(environment);
+  bool filled = database.ok();
+  if (filled && content == Content::ScottAlone) filled = database.AddUser("SCOTT", "tiger");
+  if (filled && content != Content::ScottAlone) {
+    filled = MakeSampleSchemas(database, content == Content::SampleSchemasWithBig);
+  }
+  if (!filled) failure = database.lastError;
+  return filled;
+}
+
+bool DialogTestFixture::LogOnAsScott() const {
+  return DbLogon("SCOTT", "scott", database.path().toUtf8().constData());
 }
 
 namespace {

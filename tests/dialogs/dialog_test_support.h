@@ -2,6 +2,8 @@
 // and running a modal dialog with actions played once it is up.
 #pragma once
 
+#include "tests/dialogs/local_database.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,7 +34,10 @@ void ClearProfile();
 inline constexpr int kTimedOut = -1000;
 int RunModal(CDialog& dialog, const std::function<void()>& act, int limitMs = 20000);
 
-class LocalDatabase;
+// The ways a user cancels a dialog, as the rows of an int column "how" in a _data function.
+void AddCancelRows();
+// Cancels dialog as the row says: its cancel button, the Escape key or the close box.
+void CancelBy(int how, CDialog& dialog, int cancelButtonId);
 
 // The schemas the sheet tests pick from, each user's password its name in lower case:
 //   EMPTY   no tables
@@ -45,6 +50,26 @@ inline constexpr int kBigRows = 2000;
 bool MakeSampleSchemas(LocalDatabase& db, bool withBig = false);
 // The name of HR's long table.
 QString LongTableName();
+
+// The private environment and the local database that a dialog test's cases share. A member
+// of the test object, so that both are made before initTestCase and go after the last case.
+class DialogTestFixture {
+ public:
+  enum class Content {
+    ScottAlone,            // the user SCOTT, password "tiger", without tables
+    SampleSchemas,         // MakeSampleSchemas
+    SampleSchemasWithBig,  // MakeSampleSchemas with SCOTT's BIG table
+  };
+  // UsePrivateEnvironment on the temporary folder, and the database filled; call from
+  // initTestCase. False with failure set when something was refused.
+  bool SetUp(Content content);
+  // Logs on as SCOTT of the sample schemas.
+  bool LogOnAsScott() const;
+
+  QString failure;  // what SetUp could not do, for the test's message
+  QTemporaryDir environment;
+  LocalDatabase database;
+};
 
 class CExportSheet;
 class QListWidget;

@@ -3,7 +3,6 @@
 #include "db/db.h"
 #include "res/dialog_ids.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/dialogs/local_database.h"
 #include "ui/export_progress_dlg.h"
 #include "ui/export_sheet.h"
 
@@ -65,22 +64,20 @@ class ExportRunTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(environment.isValid());
-    UsePrivateEnvironment(environment);
-    QVERIFY2(database.ok(), qPrintable(database.lastError));
-    QVERIFY2(MakeSampleSchemas(database, true), qPrintable(database.lastError));
+    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::SampleSchemasWithBig),
+             qPrintable(fixture.failure));
   }
 
   void init() {
     ClearMessages();
     output = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(output->path()));
-    QVERIFY(DbLogon("SCOTT", "scott", database.path().toUtf8().constData()));
+    QVERIFY(fixture.LogOnAsScott());
   }
 
   void cleanup() {
     DbLogoff();
-    QDir::setCurrent(environment.path());
+    QDir::setCurrent(fixture.environment.path());
     output.reset();
   }
 
@@ -155,22 +152,14 @@ class ExportRunTest : public QObject {
   }
 
   // Cancel, Escape and the close box only ask; the run ends the dialog, with IDOK.
-  void cancelBeforeTheFirstTickExportsNothing_data() {
-    QTest::addColumn<int>("how");
-    QTest::newRow("Cancel button") << 0;
-    QTest::newRow("Escape key") << 1;
-    QTest::newRow("close box") << 2;
-  }
+  void cancelBeforeTheFirstTickExportsNothing_data() { AddCancelRows(); }
   void cancelBeforeTheFirstTickExportsNothing() {
     QFETCH(int, how);
     ProgressDialog dialog;
     dialog.job = JobOf({"SCOTT.DEPT", "SCOTT.EMP"});
     bool stillOpen = false;
     const int result = RunModal(dialog, [&] {
-      if (how == 0)
-        QTest::mouseClick(dialog.Control<QPushButton>(IDC_CANCEL_EXPORT), Qt::LeftButton);
-      if (how == 1) QTest::keyClick(&dialog, Qt::Key_Escape);
-      if (how == 2) dialog.close();
+      CancelBy(how, dialog, IDC_CANCEL_EXPORT);
       stillOpen = dialog.isVisible();
     });
     QCOMPARE(result, 1);
@@ -253,8 +242,7 @@ class ExportRunTest : public QObject {
   }
 
  private:
-  QTemporaryDir environment;
-  LocalDatabase database;
+  DialogTestFixture fixture;
   std::unique_ptr<QTemporaryDir> output;
 };
 

@@ -3,7 +3,6 @@
 #include "db/db.h"
 #include "res/dialog_ids.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/dialogs/local_database.h"
 #include "ui/export_sheet.h"
 
 #include <QCheckBox>
@@ -44,15 +43,12 @@ class OptionPagesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(environment.isValid());
-    UsePrivateEnvironment(environment);
-    QVERIFY2(database.ok(), qPrintable(database.lastError));
-    QVERIFY2(MakeSampleSchemas(database), qPrintable(database.lastError));
+    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::SampleSchemas), qPrintable(fixture.failure));
   }
 
   void init() {
     ClearMessages();
-    QVERIFY(DbLogon("SCOTT", "scott", database.path().toUtf8().constData()));
+    QVERIFY(fixture.LogOnAsScott());
   }
 
   void cleanup() {
@@ -203,8 +199,7 @@ class OptionPagesTest : public QObject {
   }
 
  private:
-  QTemporaryDir environment;
-  LocalDatabase database;
+  DialogTestFixture fixture;
 };
 
 QTEST_MAIN(OptionPagesTest)

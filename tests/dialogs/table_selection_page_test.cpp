@@ -2,7 +2,6 @@
 // moving tables between the two lists, and schema names that need quoting.
 #include "db/db.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/dialogs/local_database.h"
 #include "ui/export_sheet.h"
 
 #include <QComboBox>
@@ -14,15 +13,12 @@ class TableSelectionPageTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(environment.isValid());
-    UsePrivateEnvironment(environment);
-    QVERIFY2(database.ok(), qPrintable(database.lastError));
-    QVERIFY2(MakeSampleSchemas(database), qPrintable(database.lastError));
+    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::SampleSchemas), qPrintable(fixture.failure));
   }
 
   void init() {
     ClearMessages();
-    QVERIFY(DbLogon("SCOTT", "scott", database.path().toUtf8().constData()));
+    QVERIFY(fixture.LogOnAsScott());
   }
 
   void cleanup() {
@@ -117,8 +113,7 @@ class TableSelectionPageTest : public QObject {
   }
 
  private:
-  QTemporaryDir environment;
-  LocalDatabase database;
+  DialogTestFixture fixture;
 };
 
 QTEST_MAIN(TableSelectionPageTest)

@@ -1,6 +1,8 @@
 // The local driver behind the call interface, as the export uses it: logon by host string,
 // describe, text defines, fetch, and the error text of a failure.
 #include "oci/oci.h"
+
+#include "oci/local/local_host_string.h"
 #include "tests/local/local_fixture.h"
 
 #include <cstring>
@@ -12,7 +14,7 @@ class CallInterfaceTest : public LocalDatabase {
  protected:
   void SetUp() override {
     LocalDatabase::SetUp();
-    oci::RegisterDriver("local", &oci::LocalLogon);
+    oci::RegisterDriver(oci::LocalDriver());
     AddUser("SHOP");
     auto shop = Logon("SHOP");
     ASSERT_TRUE(Exec(*shop,

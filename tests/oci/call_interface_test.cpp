@@ -91,7 +91,7 @@ class CallInterface : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("MORLIN_LOCAL_DB", "/nonexistent/scripted", 1);
-    oci::RegisterDriver("local", &ScriptedLogon);
+    oci::RegisterDriver({.name = "local", .logon = &ScriptedLogon});
     Tables()["SELECT * FROM T"] = Table{
         {Column("ID", 2, 22), Column("NAME", 1, 20), Column("NOTE", 1, 40)},
         {Row{"1", "Ann", std::nullopt}, Row{"-2.25", "Bartholomew", "x"}, Row{"3", "Cy", "y"}}};
@@ -173,6 +173,15 @@ TEST_F(CallInterface, FailedLogonKeepsTheErrorInTheLogonArea) {
   EXPECT_EQ(oci::ologof(&other), 0);
 
   EXPECT_NE(oci::olog(&other, nullptr, "SCOTT", -1, "tiger", -1, "nowhere", -1, 0), 0);
+  EXPECT_EQ(other.returnCode, 12154);
+  // A host string that leads to a driver registered without a logon names nothing either.
+  oci::RegisterDriver(
+      {.name = "forms-only", .hostForm = +[](std::string_view host, oci::HostTarget& target) {
+         if (host != "forms-only:x") return oci::HostForm::NotMine;
+         target = oci::HostTarget{"forms-only", "x"};
+         return oci::HostForm::Resolved;
+       }});
+  EXPECT_NE(oci::olog(&other, nullptr, "SCOTT", -1, "tiger", -1, "forms-only:x", -1, 0), 0);
   EXPECT_EQ(other.returnCode, 12154);
 }
 

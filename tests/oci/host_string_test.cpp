@@ -1,13 +1,43 @@
-// Where each kind of host string leads.
+// Where each kind of host string leads, with the built-in drivers' forms and with a driver
+// that only the test knows.
 #include "oci/host_string.h"
+
+#include "oci/drivers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <span>
+#include <string>
 
 namespace {
+
+struct Case {
+  const char* host;
+  const char* driver;
+  const char* location;
+};
+
+void ExpectTargets(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    oci::HostTarget target;
+    ASSERT_TRUE(oci::ResolveHostString(c.host, target).ok());
+    EXPECT_EQ(target.driver, c.driver);
+    EXPECT_EQ(target.location, c.location);
+  }
+}
+
+void ExpectUnresolved(std::initializer_list<const char*> hosts) {
+  for (const char* host : hosts) {
+    SCOPED_TRACE(host);
+    oci::HostTarget target;
+    EXPECT_EQ(oci::ResolveHostString(host, target).code, 12154);
+  }
+}
 
 class HostStrings : public ::testing::Test {
  protected:
@@ -23,17 +53,13 @@ class HostStrings : public ::testing::Test {
     setenv("HOME", "/home/tester", 1);
     setenv("MORLIN_HOSTS", (folder_ / "Morlin.hosts").c_str(), 1);
     setenv("MORLIN_LOCAL_DB", "/data/morlin", 1);
+    oci::RegisterBuiltinDrivers();
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
   std::filesystem::path folder_;
 };
 
 TEST_F(HostStrings, ResolveToDriverAndLocation) {
-  struct Case {
-    const char* host;
-    const char* driver;
-    const char* location;
-  };
   const Case cases[] = {
       {"", "local", "/data/morlin"},
       {"  ", "local", "/data/morlin"},
@@ -47,21 +73,46 @@ TEST_F(HostStrings, ResolveToDriverAndLocation) {
       {"./here", "local", "./here"},
       {"~/db", "local", "/home/tester/db"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.host);
-    oci::HostTarget target;
-    ASSERT_TRUE(oci::ResolveHostString(c.host, target).ok());
-    EXPECT_EQ(target.driver, c.driver);
-    EXPECT_EQ(target.location, c.location);
-  }
+  ExpectTargets(cases);
 }
 
 TEST_F(HostStrings, UnknownNamesGive12154) {
-  for (const char* host : {"orcl", "broken", "//", "//host", "//:1/db", "//h:x/db"}) {
-    SCOPED_TRACE(host);
-    oci::HostTarget target;
-    EXPECT_EQ(oci::ResolveHostString(host, target).code, 12154);
-  }
+  ExpectUnresolved({"orcl", "broken", "//", "//host", "//:1/db", "//h:x/db"});
+}
+
+// A driver of the test's own, with a "spool:" form and alias keys "queue=" and "printer=":
+// host-string resolution learns them from its registration alone.
+oci::HostForm SpoolForm(std::string_view host, oci::HostTarget& target) {
+  if (!host.starts_with("spool:")) return oci::HostForm::NotMine;
+  if (host.size() == 6) return oci::HostForm::Malformed;
+  target = oci::HostTarget{"spool", std::string(host.substr(6))};
+  return oci::HostForm::Resolved;
+}
+
+bool SpoolAlias(std::span<const std::string> values, oci::HostTarget& target) {
+  if (values[0].empty()) return false;
+  target = oci::HostTarget{"spool", values[0] + "@" + values[1]};
+  return true;
+}
+
+TEST_F(HostStrings, ARegisteredDriverBringsItsOwnFormsAndKeys) {
+  oci::RegisterDriver({.name = "spool",
+                       .aliasKeys = {"queue", "printer"},
+                       .fromAlias = &SpoolAlias,
+                       .hostForm = &SpoolForm});
+  std::ofstream(folder_ / "Morlin.hosts", std::ios::app)
+      << "[Depot]\nDRIVER=Spool\nQueue = night/batch\npath=/not/this\nprinter=lp0\n"
+      << "[empty-spool]\ndriver=spool\nprinter=lp1\n";
+  const Case cases[] = {
+      {"depot", "spool", "night/batch@lp0"},
+      // a "/" in its form: the local folder is tried only after every other driver's form
+      {"spool:/var/spool/x", "spool", "/var/spool/x"},
+      {"//db1/shop", "postgres", "host='db1' dbname='shop'"},
+      {"./spool:x", "local", "./spool:x"},
+  };
+  ExpectTargets(cases);
+  // Its own form written wrong, and an alias of its that names nothing, give 12154.
+  ExpectUnresolved({"spool:", "empty-spool"});
 }
 
 TEST_F(HostStrings, DefaultsFollowTheDesktopFolders) {
