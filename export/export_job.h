@@ -4,7 +4,7 @@
 #include "oci/oci.h"
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,7 @@ struct ExportJob {
   StatusText* rowStatusText = nullptr;  // row status line of the display; not owned; may be null
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
-  std::set<std::string> claimedFileNames;  // files of this run's tables so far, in lower case
+  std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
 };

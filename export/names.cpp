@@ -148,9 +148,10 @@ std::string ClaimTableFileName(ExportJob& job) {
   std::string stem = SafeFileName(SplitTableName(job.tableName).table);
   std::string extension = job.csvFormat ? ".CSV" : ".SQL";
   std::string fileName = stem + extension;
-  for (int suffix = 2; job.claimedFileNames.contains(AsciiLower(fileName)); ++suffix) {
+  for (int suffix = 2;; ++suffix) {
+    auto [owner, added] = job.fileNameOwners.try_emplace(AsciiLower(fileName), job.tableName);
+    // The same table exported again writes its own file again.
+    if (added || owner->second == job.tableName) return fileName;
     fileName = stem + "_" + std::to_string(suffix) + extension;
   }
-  job.claimedFileNames.insert(AsciiLower(fileName));
-  return fileName;
 }

@@ -48,7 +48,8 @@ std::string SafeFileName(std::string_view name);
 // The job's table without its schema, made safe, with ".SQL" or ".CSV".
 std::string TableFileName(const ExportJob& job);
 
-// TableFileName, made distinct from every name job.claimedFileNames holds (letter case aside, since
-// many file systems ignore it) by a "_2", "_3" ... before the extension, and added to them,
-// so that no table of a run writes over another's file.
+// TableFileName, unless another table of the job has it (letter case aside, since many file
+// systems ignore it): then with "_2", "_3" ... before the extension, the first such name that
+// no other table has. Recorded in job.fileNameOwners, so that no table of a run writes over
+// another's file, and the same table always gets the same name.
 std::string ClaimTableFileName(ExportJob& job);
