@@ -210,7 +210,9 @@ TEST_F(PgExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
   std::string output;
   ASSERT_EQ(Psql(server, server.adminUser, server.adminPassword,
                  std::string("DROP SCHEMA IF EXISTS \"advr.x\" CASCADE;"
-                             "DROP SCHEMA IF EXISTS names CASCADE;") +
+                             "DROP SCHEMA IF EXISTS names CASCADE;"
+                             "DROP ROLE IF EXISTS morlin_names;"
+                             "CREATE ROLE morlin_names LOGIN PASSWORD 'names-secret';") +
                      kAwkwardTables +
                      "INSERT INTO \"advr.x\".\"x.t\" VALUES (1, 'dot');"
                      "INSERT INTO names.keywords VALUES ('stored user', 'stored date', 7,"
@@ -220,8 +222,8 @@ TEST_F(PgExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
                      "INSERT INTO names.\"a/*b\" VALUES (4);"
                      "INSERT INTO names.\"X/Y\" VALUES (1);"
                      "INSERT INTO names.x_y VALUES (2);"
-                     "GRANT USAGE ON SCHEMA \"advr.x\", names TO morlin_reader, morlin_loader;"
-                     "GRANT SELECT ON ALL TABLES IN SCHEMA \"advr.x\", names TO morlin_reader,"
+                     "GRANT USAGE ON SCHEMA \"advr.x\", names TO morlin_names, morlin_loader;"
+                     "GRANT SELECT ON ALL TABLES IN SCHEMA \"advr.x\", names TO morlin_names,"
                      " morlin_loader;",
                  &output),
             0)
@@ -253,7 +255,8 @@ TEST_F(PgExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
       }
     }
   };
-  Logon(pgtest::kReader, pgtest::kReaderPassword);
+  // A role of this test's own, so that the fixture roles see the schemas they always saw.
+  Logon("morlin_names", "names-secret");
   exportAll(out / "original");
   DbLogoff();
   const std::vector<std::string> files = {
