@@ -145,9 +145,9 @@ std::string TableFileName(const ExportJob& job) {
 }
 
 std::string ClaimTableFileName(ExportJob& job) {
-  std::string stem = SafeFileName(SplitTableName(job.tableName).table);
-  std::string extension = job.csvFormat ? ".CSV" : ".SQL";
-  std::string fileName = stem + extension;
+  std::string fileName = TableFileName(job);
+  const std::string extension = fileName.substr(fileName.size() - 4);
+  const std::string stem = fileName.substr(0, fileName.size() - 4);
   for (int suffix = 2;; ++suffix) {
     auto [owner, added] = job.fileNameOwners.try_emplace(AsciiLower(fileName), job.tableName);
     // The same table exported again writes its own file again.
