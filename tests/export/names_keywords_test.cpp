@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -26,15 +25,15 @@ TEST(Keywords, EverySqliteKeywordIsOneOfTheOracleDialect) {
 TEST(Keywords, PostgreSqlQuotesEveryCategoryButUnreserved) {
   std::ifstream list(PG_KWLIST);
   if (!list) GTEST_SKIP() << PG_KWLIST << " is not installed";
-  const std::regex entry(R"re(^PG_KEYWORD\("([a-z_]+)", \w+, (\w+)_KEYWORD)re");
+  // Each entry: PG_KEYWORD("word", TOKEN, CATEGORY_KEYWORD, LABEL)
+  const std::string start = "PG_KEYWORD(\"";
   int entries = 0;
   for (std::string line; std::getline(list, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, entry)) continue;
+    if (line.rfind(start, 0) != 0) continue;
     ++entries;
-    bool quoted = match[2] != "UNRESERVED";
-    EXPECT_EQ(IsKeyword(match[1].str(), oci::SqlDialect::PostgreSql), quoted)
-        << match[1] << " is " << match[2];
+    std::string word = line.substr(start.size(), line.find('"', start.size()) - start.size());
+    bool quoted = line.find(", UNRESERVED_KEYWORD") == std::string::npos;
+    EXPECT_EQ(IsKeyword(word, oci::SqlDialect::PostgreSql), quoted) << line;
   }
   EXPECT_GT(entries, 400);
 }
