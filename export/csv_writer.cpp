@@ -33,7 +33,19 @@ char* TrimTrailingBlanks(char* text) {
 void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, OutputBuffer& out) {
   for (int i = 0; i < count; ++i) {
     if (i > 0) out.Write(job.fieldDelimiter);
-    out.Write(columns[i].name);
+    // A control byte of a name is escaped as in the values, so that a line feed in it can
+    // neither end the header line nor become CR LF; every other byte is the name's own.
+    const char* name = columns[i].name;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    std::size_t length = std::strlen(name);
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+      if (bytes[at] >= 32) continue;
+      out.WritePlain(name + start, at - start);
+      out.WritePlain(kEscape.text[bytes[at]], kEscape.length[bytes[at]]);
+      start = at + 1;
+    }
+    out.WritePlain(name + start, length - start);
   }
   out.Write("\n", 1);
 }

@@ -4,6 +4,7 @@
 #include "oci/oci.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class StatusText {
 
 struct ExportJob {
   std::string stringDelimiter;          // written around each CSV string value
-  std::string tableName;                // table being exported: schema "." table
+  std::string tableName;                // table being exported: JoinTableName(schema, table)
   std::vector<std::string> tableNames;  // tables to export, in order, each like tableName
   std::int32_t deleteFirst = 0;         // SQL: DELETE the table before the INSERTs
   std::int32_t addCommit = 0;           // SQL: end with COMMIT
@@ -40,6 +41,7 @@ struct ExportJob {
   StatusText* rowStatusText = nullptr;  // row status line of the display; not owned; may be null
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
+  std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
 };
@@ -47,7 +49,7 @@ struct ExportJob {
 struct ColumnInfo {
   std::int32_t dbSize = 0;        // maximum size in the database, bytes
   std::int16_t dbType = 0;        // Oracle internal type code
-  char name[256] = {};            // column name, NUL-terminated, no trailing blanks
+  char name[256] = {};            // column name exactly, NUL-terminated
   std::int32_t nameLength = 255;  // capacity before describe, the name's length after
   std::int32_t displaySize = 0;   // describe output, not used further
   std::int16_t precision = 0;     // describe output, not used further

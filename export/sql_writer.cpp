@@ -95,14 +95,18 @@ bool IsEndlessDate(const char* text, std::size_t length) {
 }
 
 // Text inside the header comment: a "*/" in a name or clause would end the comment early and
-// turn the rest of the line into statements of the script.
+// turn the rest of the line into statements, and a "/*" would open a nested comment where
+// PostgreSQL nests them, so that the script's statements end up inside it. A blank goes
+// between the two bytes of either pair.
 void WriteCommentText(std::string_view text, OutputBuffer& out) {
   std::size_t start = 0;
-  for (std::size_t end = text.find("*/"); end != std::string_view::npos;
-       end = text.find("*/", start)) {
-    out.Write(text.substr(start, end - start));
-    out.WritePlain("* /");
-    start = end + 2;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    bool opens = text[i] == '/' && text[i + 1] == '*';
+    bool closes = text[i] == '*' && text[i + 1] == '/';
+    if (!opens && !closes) continue;
+    out.Write(text.substr(start, i + 1 - start));
+    out.Put(' ');
+    start = i + 1;
   }
   out.Write(text.substr(start));
 }
@@ -231,7 +235,8 @@ void WriteDeleteBlock(const ExportJob& job, std::string_view quotedTable, Output
   out.Write("/* Delete table */\n");
   // PostgreSQL wants the FROM that Oracle leaves out.
   out.Write(job.sqlDialect == oci::SqlDialect::PostgreSql ? "DELETE FROM " : "DELETE ");
-  out.Write(quotedTable);
+  // A quoted name keeps its bytes: a line feed in it made CR LF would name another table.
+  out.WritePlain(quotedTable);
   out.Write(";\n\n");
 }
 
@@ -240,20 +245,16 @@ void WriteInsertComment(OutputBuffer& out) { out.Write("/* Insert into table */\
 void WriteCommitBlock(OutputBuffer& out) { out.Write("\n/* Commit changes */\nCOMMIT;\n"); }
 
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
-                            oci::NameFolding folding) {
+                            const NameRules& rules) {
   std::string head = "INSERT INTO ";
   head += quotedTable;
   head += " (";
   for (int i = 0; i < count; ++i) {
     if (i > 0) head += ',';
-    head += QuoteName(columns[i].name, folding);
+    head += QuoteName(columns[i].name, rules);
   }
+  // Written at every row as it is: a line feed in a quoted name stays one.
   head += ") VALUES (";
-  // Written at every row as it is, so its line ends (a quoted name may hold one) are made
-  // CR LF here, once.
-  for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 2)) {
-    head.insert(at, 1, '\r');
-  }
   return head;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/export_job.h"
+#include "export/names.h"
 #include "export/output_file.h"
 #include "oci/oci.h"
 
@@ -39,10 +40,10 @@ void WriteDeleteBlock(const ExportJob& job, std::string_view quotedTable, Output
 void WriteInsertComment(OutputBuffer& out);
 void WriteCommitBlock(OutputBuffer& out);
 
-// "INSERT INTO <table> (<columns>) VALUES (": the same for every row of a table, its line ends
-// already CR LF, as WriteInsert writes it.
+// "INSERT INTO <table> (<columns>) VALUES (": the same for every row of a table, written as it
+// is, so that a quoted name keeps every byte.
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
-                            oci::NameFolding folding);
+                            const NameRules& rules);
 
 // The INSERT of the row that the last fetch put into the columns' buffers, its strings in the
 // job's SQL dialect.

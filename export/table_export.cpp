@@ -53,8 +53,11 @@ std::string WhereClause(const std::string& condition) {
   return clause;
 }
 
-oci::NameFolding CurrentFolding() {
-  return DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
+NameRules SessionNameRules() {
+  NameRules rules;
+  rules.folding = DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
+  rules.dialect = DbSqlDialect();
+  return rules;
 }
 
 }  // namespace
@@ -115,9 +118,8 @@ std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInf
       break;
     }
     column.nameLength = std::clamp(column.nameLength, 0, 255);
+    // The name as the driver gave it: a trailing blank is part of it ("C " beside "C").
     column.name[column.nameLength] = '\0';
-    TrimTrailingBlanks(column.name);
-    column.nameLength = static_cast<std::int32_t>(std::strlen(column.name));
     columns.push_back(std::move(column));
   }
   DbCloseCursor(&cursor);
@@ -125,11 +127,11 @@ std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInf
 }
 
 std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
-                        const ColumnInfo* columns, std::int32_t count, oci::NameFolding folding) {
+                        const ColumnInfo* columns, std::int32_t count, const NameRules& rules) {
   std::string select = "SELECT ";
   for (std::int32_t i = 0; i < count; ++i) {
     if (i > 0) select += ',';
-    std::string name = QuoteName(columns[i].name, folding);
+    std::string name = QuoteName(columns[i].name, rules);
     switch (columns[i].dbType) {
       case 11:
         select += "ROWIDTOCHAR(" + name + ")";
@@ -161,15 +163,14 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
   }
 }
 
-TableResult WriteTableFile(ExportJob& job, const std::string& select,
+TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const std::string& select,
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
-                           oci::NameFolding folding) {
+                           const NameRules& rules) {
   TableResult result;
   std::uint64_t before = DbMessageCount();
   bool csv = job.csvFormat != 0;
 
   OutputFile file;
-  std::string fileName = TableFileName(job);
   result.path = PathInFolder(job.outputFolder, fileName);
   if (!file.Open(job.outputFolder, fileName)) {
     DbShowMessage(file.failure());
@@ -193,7 +194,7 @@ TableResult WriteTableFile(ExportJob& job, const std::string& select,
       WriteCsvHeader(job, columns, count, out);
     } else {
       WriteInsertComment(out);
-      insertHead = BuildInsertHead(quotedTable, columns, count, folding);
+      insertHead = BuildInsertHead(quotedTable, columns, count, rules);
     }
     std::int64_t row = 0;
     bool fetched = false;
@@ -234,10 +235,13 @@ TableResult WriteTableFile(ExportJob& job, const std::string& select,
 
 TableResult ExportTable(ExportJob& job) {
   std::uint64_t before = DbMessageCount();
-  oci::NameFolding folding = CurrentFolding();
-  std::string quotedTable = QuoteTableName(job.tableName, folding);
+  NameRules rules = SessionNameRules();
+  std::string quotedTable = QuoteTableName(job.tableName, rules);
   // The script is run back into a database like the one it came from.
-  job.sqlDialect = DbSqlDialect();
+  job.sqlDialect = rules.dialect;
+  // Taken before anything can fail, so that a table's file name does not depend on whether
+  // an earlier table of the run was written.
+  std::string fileName = ClaimTableFileName(job);
 
   job.rowCount = CountTableRows(quotedTable, job.whereClause);
   if (job.rowProgress) {
@@ -245,7 +249,7 @@ TableResult ExportTable(ExportJob& job) {
     job.rowProgress->SetStep(1);
   }
   TableResult result;
-  result.path = PathInFolder(job.outputFolder, TableFileName(job));
+  result.path = PathInFolder(job.outputFolder, fileName);
   if (DbMessageCount() != before) return result;
 
   std::vector<ColumnInfo> columns;
@@ -263,6 +267,6 @@ TableResult ExportTable(ExportJob& job) {
                   "' has DATE columns and the date format is empty: no date could be written.");
     return result;
   }
-  std::string select = BuildSelect(job, quotedTable, columns.data(), count, folding);
-  return WriteTableFile(job, select, quotedTable, columns.data(), count, folding);
+  std::string select = BuildSelect(job, quotedTable, columns.data(), count, rules);
+  return WriteTableFile(job, fileName, select, quotedTable, columns.data(), count, rules);
 }

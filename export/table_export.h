@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/export_job.h"
+#include "export/names.h"
 #include "oci/oci.h"
 
 #include <cstdint>
@@ -17,9 +18,9 @@ struct TableResult {
   std::string path;         // the file, with its folder
 };
 
-// Exports the table that job.tableName names into the job's output folder and sets
-// job.rowCount. Any failure is shown through DbShowMessage and ends this table only: the logon
-// stays for the next one.
+// Exports the table that job.tableName names into the job's output folder, under a file name
+// that no earlier table of the run has taken, and sets job.rowCount. Any failure is shown through
+// DbShowMessage and ends this table only: the logon stays for the next one.
 TableResult ExportTable(ExportJob& job);
 
 // The steps. Table names arrive quoted as the statements need them.
@@ -33,15 +34,16 @@ std::int32_t CountTableRows(const std::string& quotedTable, const std::string& c
 std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInfo>& columns);
 
 std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
-                        const ColumnInfo* columns, std::int32_t count, oci::NameFolding folding);
+                        const ColumnInfo* columns, std::int32_t count, const NameRules& rules);
 
 // Reserves the fetch buffers and defines every column by position.
 void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count);
 
-// Writes the whole file; result.ok only when it has its real name.
-TableResult WriteTableFile(ExportJob& job, const std::string& select,
+// Writes the whole file, fileName in the job's output folder; result.ok only when it has its
+// real name.
+TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const std::string& select,
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
-                           oci::NameFolding folding);
+                           const NameRules& rules);
 
 // The row status line: "Exporting row 10 of 25 rows  ->   40%".
 std::string RowStatus(std::int64_t row, std::int32_t rowCount);

@@ -1,6 +1,7 @@
 #include "ui/export_sheet.h"
 
 #include "export/export_job.h"
+#include "export/names.h"
 #include "ui/export_progress_dlg.h"
 
 #include <QListWidget>
@@ -65,7 +66,8 @@ void CExportSheet::StartExporting() {
   if (const QListWidget* exportList = tablePage.exportList) {
     const std::string schema = tablePage.schemaName.toStdString();
     for (int index = 0; index < exportList->count(); ++index) {
-      job.tableNames.push_back(schema + "." + exportList->item(index)->text().toStdString());
+      job.tableNames.push_back(
+          JoinTableName(schema, exportList->item(index)->text().toStdString()));
     }
   }
 

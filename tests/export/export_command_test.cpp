@@ -140,6 +140,30 @@ TEST_F(ExportCommand, AllTablesInNameOrderAndTablesInTheOrderGiven) {
   EXPECT_LT(given.out.find("SHOP.PERSON"), given.out.find("SHOP.ALPHA")) << given.out;
 }
 
+// "X/Y" and X_Y both make X_Y: the second table of the run gets a file of its own, and the
+// summary says which.
+TEST_F(ExportCommand, TablesWhoseFileNamesMeetEachGetTheirOwnFile) {
+  std::ofstream(folder / "meet.sql") << "CREATE TABLE \"X/Y\" (N NUMBER);\n"
+                                        "INSERT INTO \"X/Y\" VALUES (1);\n"
+                                        "CREATE TABLE X_Y (N NUMBER);\n"
+                                        "INSERT INTO X_Y VALUES (2);\n";
+  ASSERT_EQ(
+      Shell("echo meet-pw | " MORLIN_DB_PROGRAM " add-user " + database + " MEET --password-stdin"),
+      0);
+  ASSERT_EQ(Shell("echo meet-pw | " MORLIN_DB_PROGRAM " run " + database + " MEET " +
+                  (folder / "meet.sql").string() + " --password-stdin"),
+            0);
+  ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP MEET"), 0);
+  Outcome outcome = Export("--schema MEET --all-tables");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"X_Y.SQL", "X_Y_2.SQL"}));
+  EXPECT_NE(ReadFile(out / "X_Y.SQL").find("INSERT INTO MEET.\"X/Y\" (N) VALUES (1);"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(out / "X_Y_2.SQL").find("INSERT INTO MEET.X_Y (N) VALUES (2);"),
+            std::string::npos);
+  EXPECT_NE(outcome.out.find((out / "X_Y_2.SQL").string()), std::string::npos) << outcome.out;
+}
+
 TEST_F(ExportCommand, AFailedTableIsReportedTheOthersAreExportedAndTheStatusIsOne) {
   Outcome outcome = Export("--table NO_SUCH --table ALPHA");
   EXPECT_EQ(outcome.status, 1);

@@ -5,6 +5,7 @@
 
 #include "db/db.h"
 #include "export/export_job.h"
+#include "export/names.h"
 #include "oci/drivers.h"
 
 #include "test_files.h"
@@ -248,6 +249,89 @@ TEST_F(TableExport, NamesThatAreNotPlainAreQuotedAndTheScriptRunsBack) {
   job.stringDelimiter = "\"";
   ASSERT_TRUE(Export("SHOP.my table").ok) << AllMessages();
   EXPECT_EQ(ReadFile(out / "my table.CSV"), "my-col,Q\"T,X\r\n\"a b\",7,\"x\"\r\n");
+}
+
+// Names that a bare or translated spelling would change: keywords that Oracle reads as values
+// or refuses, a trailing blank beside the name without it, line feeds, a full stop, a comment
+// mark, and two tables whose file names meet. Both formats are written, the scripts run into
+// an empty copy of the tables, and the copy exports to the same bytes.
+TEST_F(TableExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
+  const std::string tables =
+      "CREATE TABLE KEYWORDS (\"SYSDATE\" VARCHAR2(20), \"CURRENT_DATE\" VARCHAR2(20), "
+      "\"ORDER\" NUMBER, \"DATE\" DATE, \"SELECT\" VARCHAR2(5), \"GROUP\" VARCHAR2(5), "
+      "\"USER\" VARCHAR2(5), \"ROWNUM\" NUMBER, \"KEY\" VARCHAR2(5));\n"
+      "CREATE TABLE BLANKS (\"C \" VARCHAR2(9), \"C\" VARCHAR2(9));\n"
+      "CREATE TABLE \"LINE\nFEED\" (\"A\nB\" VARCHAR2(9));\n"
+      "CREATE TABLE \"X.T\" (N NUMBER);\n"
+      "CREATE TABLE \"A/*B\" (\"C*/\" NUMBER);\n"
+      "CREATE TABLE \"X/Y\" (N NUMBER);\n"
+      "CREATE TABLE X_Y (N NUMBER);\n";
+  RunScript("SHOP", "shop-pw",
+            tables +
+                "INSERT INTO KEYWORDS VALUES ('stored sysdate', 'stored date', 7, "
+                "TO_DATE('2001-02-03', 'YYYY-MM-DD'), 'sel', 'grp', 'usr', 42, 'k');\n"
+                "INSERT INTO BLANKS VALUES ('blank', 'plain');\n"
+                "INSERT INTO \"LINE\nFEED\" VALUES ('lf');\n"
+                "INSERT INTO \"X.T\" VALUES (3);\n"
+                "INSERT INTO \"A/*B\" VALUES (4);\n"
+                "INSERT INTO \"X/Y\" VALUES (1);\n"
+                "INSERT INTO X_Y VALUES (2);\n"
+                "COMMIT;\n");
+  std::string copy = (folder / "awkward-copy").string();
+  ASSERT_EQ(std::system((MORLIN_DB_PROGRAM " create " + copy).c_str()), 0);
+  Run("add-user " + copy + " SHOP", "shop-pw");
+  fs::path ddl = folder / "awkward-tables.sql";
+  std::ofstream(ddl, std::ios::binary) << tables;
+  Run("run " + copy + " SHOP " + ddl.string(), "shop-pw");
+
+  const std::vector<std::string> names = {"KEYWORDS", "BLANKS", "LINE\nFEED", "X.T",
+                                          "A/*B",     "X/Y",    "X_Y"};
+  auto exportAll = [&](const fs::path& into) {
+    for (int csv : {0, 1}) {
+      ExportJob run;
+      run.outputFolder = into.string();
+      run.csvFormat = csv;
+      run.stringDelimiter = "\"";
+      for (const std::string& name : names) run.tableNames.push_back(JoinTableName("SHOP", name));
+      for (const std::string& table : run.tableNames) {
+        run.tableName = table;
+        EXPECT_TRUE(ExportTable(run).ok) << table << ": " << AllMessages();
+      }
+    }
+  };
+  exportAll(out / "original");
+  const std::vector<std::string> files = {
+      "A__B.CSV",     "A__B.SQL",      "BLANKS.CSV",    "BLANKS.SQL", "KEYWORDS.CSV",
+      "KEYWORDS.SQL", "LINE_FEED.CSV", "LINE_FEED.SQL", "X.T.CSV",    "X.T.SQL",
+      "X_Y.CSV",      "X_Y.SQL",       "X_Y_2.CSV",     "X_Y_2.SQL"};
+  ASSERT_EQ(Entries(out / "original"), files);
+
+  std::string keywords = ReadFile(out / "original" / "KEYWORDS.SQL");
+  EXPECT_NE(keywords.find("INSERT INTO SHOP.KEYWORDS (\"SYSDATE\",\"CURRENT_DATE\",\"ORDER\","
+                          "\"DATE\",\"SELECT\",\"GROUP\",\"USER\",\"ROWNUM\",\"KEY\") VALUES "
+                          "('stored sysdate','stored date',7,TO_DATE('2451944;00000','J;SSSSS'),"
+                          "'sel','grp','usr',42,'k');\r\n"),
+            std::string::npos)
+      << keywords;
+  EXPECT_NE(ReadFile(out / "original" / "BLANKS.CSV").find("C ,C\r\n\"blank\",\"plain\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(out / "original" / "LINE_FEED.SQL")
+                .find("INSERT INTO SHOP.\"LINE\nFEED\" (\"A\nB\") VALUES ('lf');\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(out / "original" / "X_Y.SQL").find("INSERT INTO SHOP.X_Y "), std::string::npos)
+      << "X/Y keeps its own file";
+
+  for (const std::string& file : files) {
+    if (file.ends_with(".SQL")) {
+      Run("run " + copy + " SHOP '" + (out / "original" / file).string() + "'", "shop-pw");
+    }
+  }
+  DbLogoff();
+  ASSERT_TRUE(DbLogon("SHOP", "shop-pw", copy.c_str()));
+  exportAll(out / "copy");
+  for (const std::string& file : files) {
+    EXPECT_TRUE(ReadFile(out / "original" / file) == ReadFile(out / "copy" / file)) << file;
+  }
 }
 
 // Sound behaviour 6: columns of other types are read as text and written as strings.

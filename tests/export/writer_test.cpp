@@ -180,39 +180,101 @@ TEST_F(OutputFolder, AFolderThatIsAFileIsReported) {
 
 // ---- Names ----
 
+const NameRules kOracle{oci::NameFolding::Upper, oci::SqlDialect::Oracle};
+const NameRules kPostgreSql{oci::NameFolding::Lower, oci::SqlDialect::PostgreSql};
+
 struct NameCase {
   const char* name;
-  oci::NameFolding folding;
+  NameRules rules;
   const char* quoted;
 };
 
 TEST(Names, PlainNamesStayBareAndOthersAreQuoted) {
   const NameCase cases[] = {
-      {"PERSON", oci::NameFolding::Upper, "PERSON"},
-      {"P_1", oci::NameFolding::Upper, "P_1"},
-      {"person", oci::NameFolding::Upper, "\"person\""},
-      {"person", oci::NameFolding::Lower, "person"},
-      {"PERSON", oci::NameFolding::Lower, "\"PERSON\""},
-      {"Person", oci::NameFolding::Lower, "\"Person\""},
-      {"1ST", oci::NameFolding::Upper, "\"1ST\""},
-      {"_X", oci::NameFolding::Upper, "\"_X\""},
-      {"MY COL", oci::NameFolding::Upper, "\"MY COL\""},
-      {"A\"B", oci::NameFolding::Upper, "\"A\"\"B\""},
-      {"A$B", oci::NameFolding::Upper, "\"A$B\""},
-      {"\xc3\x84", oci::NameFolding::Upper, "\"\xc3\x84\""},
-      {"", oci::NameFolding::Upper, "\"\""},
+      {"PERSON", kOracle, "PERSON"},
+      {"P_1", kOracle, "P_1"},
+      {"person", kOracle, "\"person\""},
+      {"person", kPostgreSql, "person"},
+      {"PERSON", kPostgreSql, "\"PERSON\""},
+      {"Person", kPostgreSql, "\"Person\""},
+      {"1ST", kOracle, "\"1ST\""},
+      {"_X", kOracle, "\"_X\""},
+      {"MY COL", kOracle, "\"MY COL\""},
+      {"C ", kOracle, "\"C \""},
+      {"A\nB", kOracle, "\"A\nB\""},
+      {"A\"B", kOracle, "\"A\"\"B\""},
+      {"A$B", kOracle, "\"A$B\""},
+      {"\xc3\x84", kOracle, "\"\xc3\x84\""},
+      {"", kOracle, "\"\""},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(QuoteName(c.name, c.folding), c.quoted) << c.name;
+    EXPECT_EQ(QuoteName(c.name, c.rules), c.quoted) << c.name;
   }
 }
 
-TEST(Names, TableNamesSplitAtTheFirstFullStop) {
-  EXPECT_EQ(QuoteTableName("SHOP.PERSON", oci::NameFolding::Upper), "SHOP.PERSON");
-  EXPECT_EQ(QuoteTableName("SHOP.my table", oci::NameFolding::Upper), "SHOP.\"my table\"");
-  EXPECT_EQ(QuoteTableName("SHOP.A.B", oci::NameFolding::Upper), "SHOP.\"A.B\"");
-  EXPECT_EQ(QuoteTableName("shop.person", oci::NameFolding::Lower), "shop.person");
-  EXPECT_EQ(QuoteTableName("PERSON", oci::NameFolding::Upper), "PERSON");
+TEST(Names, KeywordsOfTheDialectAreQuoted) {
+  const NameCase cases[] = {
+      // Oracle reads these as values: bare, the export would hold today's date or the user.
+      {"SYSDATE", kOracle, "\"SYSDATE\""},
+      {"CURRENT_DATE", kOracle, "\"CURRENT_DATE\""},
+      {"USER", kOracle, "\"USER\""},
+      {"ROWNUM", kOracle, "\"ROWNUM\""},
+      {"SYSTIMESTAMP", kOracle, "\"SYSTIMESTAMP\""},
+      // Reserved words of Oracle, and keywords of SQLite under the local database.
+      {"ORDER", kOracle, "\"ORDER\""},
+      {"DATE", kOracle, "\"DATE\""},
+      {"MINUS", kOracle, "\"MINUS\""},
+      {"KEY", kOracle, "\"KEY\""},
+      {"REGEXP", kOracle, "\"REGEXP\""},
+      {"SYSDATE_2", kOracle, "SYSDATE_2"},
+      {"NAME", kOracle, "NAME"},
+      // PostgreSQL: every category but unreserved.
+      {"user", kPostgreSql, "\"user\""},
+      {"current_date", kPostgreSql, "\"current_date\""},
+      {"order", kPostgreSql, "\"order\""},
+      {"between", kPostgreSql, "\"between\""},
+      {"varchar", kPostgreSql, "\"varchar\""},
+      {"name", kPostgreSql, "name"},
+      {"sysdate", kPostgreSql, "sysdate"},
+      {"key", kPostgreSql, "key"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(QuoteName(c.name, c.rules), c.quoted) << c.name;
+  }
+}
+
+TEST(Names, SchemaAndTableStayApart) {
+  EXPECT_EQ(QuoteTableName("SHOP.PERSON", kOracle), "SHOP.PERSON");
+  EXPECT_EQ(QuoteTableName("SHOP.my table", kOracle), "SHOP.\"my table\"");
+  EXPECT_EQ(QuoteTableName("SHOP.A.B", kOracle), "SHOP.\"A.B\"");
+  EXPECT_EQ(QuoteTableName("shop.person", kPostgreSql), "shop.person");
+  EXPECT_EQ(QuoteTableName("PERSON", kOracle), "PERSON");
+  EXPECT_EQ(QuoteTableName("SHOP.ORDER", kOracle), "SHOP.\"ORDER\"");
+
+  struct Case {
+    const char* schema;
+    const char* table;
+    const char* joined;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"SHOP", "PERSON", "SHOP.PERSON", "SHOP.PERSON"},
+      {"O'HARA", "T", "O'HARA.T", "\"O'HARA\".T"},
+      {"advr.x", "x.t", "\"advr.x\".\"x.t\"", "\"advr.x\".\"x.t\""},
+      {"advr.x", "T", "\"advr.x\".T", "\"advr.x\".T"},
+      {"A", "x.t", "A.\"x.t\"", "A.\"x.t\""},
+      {"\"Q\"", "\"T", "\"\"\"Q\"\"\".\"\"\"T\"", "\"\"\"Q\"\"\".\"\"\"T\""},
+      {"A\"B", "C\"", "A\"B.C\"", "\"A\"\"B\".\"C\"\"\""},
+      {"S", "\"a\".\"b\"", "S.\"\"\"a\"\".\"\"b\"\"\"", "S.\"\"\"a\"\".\"\"b\"\"\""},
+  };
+  for (const Case& c : cases) {
+    std::string joined = JoinTableName(c.schema, c.table);
+    EXPECT_EQ(joined, c.joined);
+    TableNameParts parts = SplitTableName(joined);
+    EXPECT_EQ(parts.schema, c.schema) << joined;
+    EXPECT_EQ(parts.table, c.table) << joined;
+    EXPECT_EQ(QuoteTableName(joined, kOracle), c.quoted);
+  }
 }
 
 TEST(Names, FileNamesStayInTheirFolder) {
@@ -225,6 +287,7 @@ TEST(Names, FileNamesStayInTheirFolder) {
       {"SHOP.PERSON", 0, "PERSON.SQL"},
       {"SHOP.PERSON", 1, "PERSON.CSV"},
       {"A.B.C", 0, "B.C.SQL"},
+      {"\"advr.x\".\"x.t\"", 0, "x.t.SQL"},
       {"PERSON", 0, "PERSON.SQL"},
       {"SHOP.../../etc/x", 0, ".._.._etc_x.SQL"},
       {"SHOP...", 0, "...SQL"},
@@ -237,6 +300,18 @@ TEST(Names, FileNamesStayInTheirFolder) {
     job.tableName = c.table;
     job.csvFormat = c.csv;
     EXPECT_EQ(TableFileName(job), c.file) << c.table;
+  }
+}
+
+TEST(Names, EachTableOfARunGetsItsOwnFile) {
+  ExportJob job;
+  const std::pair<const char*, const char*> claims[] = {
+      {"S.X/Y", "X_Y.SQL"},   {"S.X_Y", "X_Y_2.SQL"},     {"S.x_y", "x_y_3.SQL"},
+      {"T.X_Y", "X_Y_4.SQL"}, {"S.X_Y_2", "X_Y_2_2.SQL"}, {"S.OTHER", "OTHER.SQL"},
+  };
+  for (const auto& [table, file] : claims) {
+    job.tableName = table;
+    EXPECT_EQ(ClaimTableFileName(job), file) << table;
   }
 }
 
@@ -377,14 +452,17 @@ TEST_F(SqlScript, HeaderWithoutOptionsOrSelect) {
   EXPECT_EQ(text.find("SQL Select CMD"), std::string::npos);
 }
 
-TEST_F(SqlScript, ACommentEndInANameCannotEndTheHeader) {
+// PostgreSQL nests comments: a "/*" left in the header would swallow the whole script.
+TEST_F(SqlScript, ACommentMarkInANameOrClauseCannotEndOrNestTheHeader) {
   ExportJob job;
   Captured captured;
-  WriteSqlHeader(job, "SHOP.\"x*/DROP TABLE y;/*\"", "SELECT 1 FROM T WHERE A='*/'", captured.out);
+  WriteSqlHeader(job, "SHOP.\"x*/DROP TABLE y;/*\"", "SELECT 1 FROM T WHERE A='*/' OR B='/*/'",
+                 captured.out);
   std::string text = captured.Text();
-  EXPECT_NE(text.find("'SHOP.\"x* /DROP TABLE y;/*\"'"), std::string::npos) << text;
-  EXPECT_NE(text.find("WHERE A='* /''"), std::string::npos) << text;
+  EXPECT_NE(text.find("'SHOP.\"x* /DROP TABLE y;/ *\"'"), std::string::npos) << text;
+  EXPECT_NE(text.find("WHERE A='* /' OR B='/ * /''"), std::string::npos) << text;
   EXPECT_EQ(text.find("*/"), text.rfind(" */\r\n\r\n") + 1) << "one comment end only";
+  EXPECT_EQ(text.rfind("/*"), 0u) << "one comment start only";
 }
 
 TEST_F(SqlScript, ValuesThatAreNotWhatTheirTypeSaysCannotAddStatements) {
@@ -394,7 +472,7 @@ TEST_F(SqlScript, ValuesThatAreNotWhatTheirTypeSaysCannotAddStatements) {
   SetValue(columns[0], "1);DROP TABLE X;--");
   SetValue(columns[1], "x')||'");
   SetValue(columns[2], "01-02-2003 o'clock");
-  std::string head = BuildInsertHead("S.T", columns.data(), 3, oci::NameFolding::Upper);
+  std::string head = BuildInsertHead("S.T", columns.data(), 3, kOracle);
   Captured captured;
   WriteInsert(job, head, columns.data(), 3, captured.out);
   EXPECT_EQ(captured.Text(),
@@ -403,18 +481,18 @@ TEST_F(SqlScript, ValuesThatAreNotWhatTheirTypeSaysCannotAddStatements) {
             "TO_DATE('01-02-2003 o''clock','DD-MM-YYYY \"o''clock\"'));\r\n");
 }
 
-TEST_F(SqlScript, LineFeedsInNamesFormatsAndDatesGoOutAsCrLf) {
+TEST_F(SqlScript, LineFeedsInNamesStayWhileFormatsAndDatesGoOutAsCrLf) {
   ExportJob job;
   job.dateFormat = "YYYY\"\n\"MM";
   std::vector<ColumnInfo> columns = {Column("A\nB", 1), Column("D", 12)};
   SetValue(columns[0], "x");
   SetValue(columns[1], "2003\n02");
-  std::string head = BuildInsertHead("S.T", columns.data(), 2, oci::NameFolding::Upper);
+  std::string head = BuildInsertHead("S.T", columns.data(), 2, kOracle);
   Captured captured;
   WriteInsert(job, head, columns.data(), 2, captured.out);
   EXPECT_EQ(
       captured.Text(),
-      "INSERT INTO S.T (\"A\r\nB\",D) VALUES ('x',TO_DATE('2003\r\n02','YYYY\"\r\n\"MM'));\r\n");
+      "INSERT INTO S.T (\"A\nB\",D) VALUES ('x',TO_DATE('2003\r\n02','YYYY\"\r\n\"MM'));\r\n");
 }
 
 TEST_F(SqlScript, OnlyNumberLiteralsGoOutBare) {
@@ -499,12 +577,12 @@ TEST_F(SqlScript, TheWorkedExampleFromItsPieces) {
   job.addCommit = 1;
   job.rowCount = 2;
   std::vector<ColumnInfo> columns = PersonColumns();
-  std::string select = BuildSelect(job, "SHOP.PERSON", columns.data(), 5, oci::NameFolding::Upper);
+  std::string select = BuildSelect(job, "SHOP.PERSON", columns.data(), 5, kOracle);
   Captured captured;
   WriteSqlHeader(job, "SHOP.PERSON", select, captured.out);
   WriteDeleteBlock(job, "SHOP.PERSON", captured.out);
   WriteInsertComment(captured.out);
-  std::string head = BuildInsertHead("SHOP.PERSON", columns.data(), 5, oci::NameFolding::Upper);
+  std::string head = BuildInsertHead("SHOP.PERSON", columns.data(), 5, kOracle);
   for (int row = 1; row <= 2; ++row) {
     FillPersonRow(columns, row, false);
     WriteInsert(job, head, columns.data(), 5, captured.out);
@@ -600,7 +678,7 @@ TEST(BuildSelect, ItemsByTypeWithClausesAndQuotedNames) {
   job.dateFormat = "YYYY'MM";
   std::vector<ColumnInfo> columns = {Column("ID", 2), Column("my date", 12), Column("R", 11),
                                      Column("C", 113)};
-  EXPECT_EQ(BuildSelect(job, "S.T", columns.data(), 4, oci::NameFolding::Upper),
+  EXPECT_EQ(BuildSelect(job, "S.T", columns.data(), 4, kOracle),
             "SELECT ID,TO_CHAR(\"my date\",'YYYY''MM'),ROWIDTOCHAR(R),C FROM S.T WHERE ID > 1 "
             "ORDER BY ID DESC");
 }

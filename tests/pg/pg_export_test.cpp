@@ -4,11 +4,13 @@
 
 #include "db/db.h"
 #include "export/export_job.h"
+#include "export/names.h"
 #include "oci/drivers.h"
 #include "pg_test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +196,116 @@ TEST_F(PgExport, NonAsciiTextEmptyStringsTheDeleteAndOtherTypesRoundTrip) {
     std::string query = std::string("SELECT * FROM shop.") + table + " ORDER BY 1";
     EXPECT_EQ(Rows(copy, query), Rows(TestServer().database, query));
   }
+}
+
+// Names a bare or split spelling would change: keywords that PostgreSQL reads as values or
+// refuses, a trailing blank beside the name without it, a line feed, full stops in both the
+// schema and the table, comment marks (PostgreSQL nests comments, so a "/*" left in the
+// header would hide the whole script) and two tables whose file names meet.
+constexpr const char* kAwkwardTables =
+    "CREATE SCHEMA \"advr.x\";"
+    "CREATE TABLE \"advr.x\".\"x.t\" (id integer, v text);"
+    "CREATE SCHEMA names;"
+    "CREATE TABLE names.keywords (\"user\" text, \"current_date\" text, \"order\" integer,"
+    " \"select\" text, \"current_user\" text, \"between\" integer, name text);"
+    "CREATE TABLE names.blanks (\"c \" text, c text);"
+    "CREATE TABLE names.\"line\nfeed\" (\"a\nb\" text);"
+    "CREATE TABLE names.\"a/*b\" (\"c*/\" integer);"
+    "CREATE TABLE names.\"X/Y\" (n integer);"
+    "CREATE TABLE names.x_y (n integer);";
+
+TEST_F(PgExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
+  ::setenv("SOURCE_DATE_EPOCH", "899456707", 1);
+  const pgtest::Server& server = TestServer();
+  std::string output;
+  ASSERT_EQ(Psql(server, server.adminUser, server.adminPassword,
+                 std::string("DROP SCHEMA IF EXISTS \"advr.x\" CASCADE;"
+                             "DROP SCHEMA IF EXISTS names CASCADE;"
+                             "DROP ROLE IF EXISTS morlin_names;"
+                             "CREATE ROLE morlin_names LOGIN PASSWORD 'names-secret';") +
+                     kAwkwardTables +
+                     "INSERT INTO \"advr.x\".\"x.t\" VALUES (1, 'dot');"
+                     "INSERT INTO names.keywords VALUES ('stored user', 'stored date', 7,"
+                     " 'sel', 'stored role', 9, 'n');"
+                     "INSERT INTO names.blanks VALUES ('blank', 'plain');"
+                     "INSERT INTO names.\"line\nfeed\" VALUES ('lf');"
+                     "INSERT INTO names.\"a/*b\" VALUES (4);"
+                     "INSERT INTO names.\"X/Y\" VALUES (1);"
+                     "INSERT INTO names.x_y VALUES (2);"
+                     "GRANT USAGE ON SCHEMA \"advr.x\", names TO morlin_names, morlin_loader;"
+                     "GRANT SELECT ON ALL TABLES IN SCHEMA \"advr.x\", names TO morlin_names,"
+                     " morlin_loader;",
+                 &output),
+            0)
+      << output;
+  std::string copy = EmptyCopy();
+  pgtest::Server copyServer = server;
+  copyServer.database = copy;
+  ASSERT_EQ(Psql(copyServer, pgtest::kLoader, pgtest::kLoaderPassword, kAwkwardTables, &output), 0)
+      << output;
+  std::ofstream(folder / "hosts", std::ios::app)
+      << "[pgcopy]\ndriver=postgres\nconninfo=" << copyServer.Conninfo() << "\n";
+
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"advr.x", "x.t"}, {"names", "keywords"}, {"names", "blanks"}, {"names", "line\nfeed"},
+      {"names", "a/*b"}, {"names", "X/Y"},      {"names", "x_y"}};
+  auto exportAll = [&](const fs::path& into) {
+    for (int csv : {0, 1}) {
+      ExportJob run;
+      run.outputFolder = into.string();
+      run.csvFormat = csv;
+      run.stringDelimiter = "\"";
+      run.whereClause = "1 = 1 /* every row */";
+      for (const auto& [schema, table] : tables) {
+        run.tableNames.push_back(JoinTableName(schema, table));
+      }
+      for (const std::string& table : run.tableNames) {
+        run.tableName = table;
+        EXPECT_TRUE(ExportTable(run).ok) << table << ": " << AllMessages();
+      }
+    }
+  };
+  // A role of this test's own, so that the fixture roles see the schemas they always saw.
+  Logon("morlin_names", "names-secret");
+  exportAll(out / "original");
+  DbLogoff();
+  const std::vector<std::string> files = {
+      "X_Y.CSV",    "X_Y.SQL",      "a__b.CSV",     "a__b.SQL",      "blanks.CSV",
+      "blanks.SQL", "keywords.CSV", "keywords.SQL", "line_feed.CSV", "line_feed.SQL",
+      "x.t.CSV",    "x.t.SQL",      "x_y_2.CSV",    "x_y_2.SQL"};
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out / "original")) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written, files);
+  EXPECT_NE(ReadFile(out / "original" / "keywords.SQL")
+                .find("INSERT INTO names.keywords (\"user\",\"current_date\",\"order\",\"select\","
+                      "\"current_user\",\"between\",name) VALUES (E'stored user',E'stored date',"
+                      "7,E'sel',E'stored role',9,E'n');\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(out / "original" / "x.t.SQL").find("INSERT INTO \"advr.x\".\"x.t\" (id,v)"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(out / "original" / "blanks.CSV"), "c ,c\r\n\"blank\",\"plain\"\r\n");
+
+  for (const std::string& file : files) {
+    if (!file.ends_with(".SQL")) continue;
+    ASSERT_EQ(RunScript(copy, out / "original" / file, output), 0) << file << "\n" << output;
+  }
+  for (const char* table :
+       {"\"advr.x\".\"x.t\"", "names.keywords", "names.blanks", "names.\"line\nfeed\"",
+        "names.\"a/*b\"", "names.\"X/Y\"", "names.x_y"}) {
+    std::string query = std::string("SELECT * FROM ") + table;
+    std::string original = Rows(server.database, query);
+    EXPECT_FALSE(original.empty()) << table;
+    EXPECT_EQ(Rows(copy, query), original) << table;
+  }
+  ASSERT_TRUE(DbLogon(pgtest::kLoader, pgtest::kLoaderPassword, "pgcopy")) << AllMessages();
+  exportAll(out / "copy");
+  for (const std::string& file : files) {
+    EXPECT_TRUE(ReadFile(out / "original" / file) == ReadFile(out / "copy" / file)) << file;
+  }
+  ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST_F(PgExport, AReadOnlyRoleExportsATable) {

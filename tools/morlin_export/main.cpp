@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
   } else {
     for (const std::string& table : options.tables) tables.push_back(FoldName(table, folding));
   }
-  for (const std::string& table : tables) job.tableNames.push_back(schema + "." + table);
+  for (const std::string& table : tables) job.tableNames.push_back(JoinTableName(schema, table));
 
   job.rowProgress = &progress;
   struct Done {
