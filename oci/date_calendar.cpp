@@ -95,6 +95,26 @@ bool ReadCommonStorageText(std::string_view text, OracleDate& date) {
   return digits;
 }
 
+// The month, day and year (1 BC as year 0) of day c of a Julian count from 1 March 4801 BC,
+// after the given whole Gregorian centuries of 36524.25 days.
+OracleDate CivilDate(std::int64_t c, std::int64_t centuries) {
+  const std::int64_t d = (4 * c + 3) / 1461;
+  const std::int64_t e = c - 1461 * d / 4;
+  const std::int64_t m = (5 * e + 2) / 153;
+  OracleDate date;
+  date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+  date.month = static_cast<int>(m + 3 - 12 * (m / 10));
+  date.year = static_cast<int>(100 * centuries + d - 4800 + m / 10);
+  return date;
+}
+
+// CivilDate of a Julian day number in the Gregorian calendar.
+OracleDate GregorianCivilDate(std::int64_t julianDay) {
+  const std::int64_t a = julianDay + 32044;
+  const std::int64_t centuries = (4 * a + 3) / 146097;
+  return CivilDate(a - 146097 * centuries / 4, centuries);
+}
+
 }  // namespace
 
 Status DateError(int code) {
@@ -115,8 +135,7 @@ bool IsLeapYear(int year) {
 }
 
 int DateProblem(const OracleDate& date, DateCalendar calendar) {
-  return calendar == DateCalendar::Gregorian ? GregorianDateProblem(date)
-                                             : OracleDateProblem(date);
+  return calendar == DateCalendar::Gregorian ? GregorianDateProblem(date) : OracleDateProblem(date);
 }
 
 void IsoWeek(const OracleDate& date, DateCalendar calendar, int& isoYear, int& week) {
@@ -148,24 +167,9 @@ std::int64_t JulianDay(const OracleDate& date) {
 
 OracleDate FromJulianDay(std::int64_t julianDay) {
   julianDay = std::clamp<std::int64_t>(julianDay, 1, kLastJulianDay);
-  std::int64_t c = 0;
-  std::int64_t centuries = 0;
-  if (julianDay >= kFirstGregorianDay) {
-    const std::int64_t a = julianDay + 32044;
-    centuries = (4 * a + 3) / 146097;
-    c = a - 146097 * centuries / 4;
-  } else {
-    // Before 1 March -4712 the day numbers run one ahead of the astronomers' count.
-    c = (julianDay < 60 ? julianDay - 1 : julianDay) + 32082;
-  }
-  const std::int64_t d = (4 * c + 3) / 1461;
-  const std::int64_t e = c - 1461 * d / 4;
-  const std::int64_t m = (5 * e + 2) / 153;
-  OracleDate date;
-  date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
-  date.month = static_cast<int>(m + 3 - 12 * (m / 10));
-  date.year = static_cast<int>(100 * centuries + d - 4800 + m / 10);
-  return date;
+  if (julianDay >= kFirstGregorianDay) return GregorianCivilDate(julianDay);
+  // Before 1 March -4712 the day numbers run one ahead of the astronomers' count.
+  return CivilDate((julianDay < 60 ? julianDay - 1 : julianDay) + 32082, 0);
 }
 
 std::int64_t GregorianJulianDay(const OracleDate& date) {
@@ -177,18 +181,8 @@ std::int64_t GregorianJulianDay(const OracleDate& date) {
 }
 
 OracleDate FromGregorianJulianDay(std::int64_t julianDay) {
-  julianDay = std::clamp<std::int64_t>(julianDay, 0, kLastGregorianDay);
-  const std::int64_t a = julianDay + 32044;
-  const std::int64_t b = (4 * a + 3) / 146097;
-  const std::int64_t c = a - 146097 * b / 4;
-  const std::int64_t d = (4 * c + 3) / 1461;
-  const std::int64_t e = c - 1461 * d / 4;
-  const std::int64_t m = (5 * e + 2) / 153;
-  OracleDate date;
-  date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
-  date.month = static_cast<int>(m + 3 - 12 * (m / 10));
-  const auto year = static_cast<int>(100 * b + d - 4800 + m / 10);
-  date.year = year <= 0 ? year - 1 : year;
+  OracleDate date = GregorianCivilDate(std::clamp<std::int64_t>(julianDay, 0, kLastGregorianDay));
+  if (date.year <= 0) --date.year;
   return date;
 }
 

@@ -146,6 +146,31 @@ void AppendNumber(const Token& token, std::int64_t value, int width, std::string
 
 int Century(int year) { return year > 0 ? (year + 99) / 100 : -((-year + 99) / 100); }
 
+// The value of an element of the fast path, kept apart from the rest so that it stays small
+// enough to be inlined into each row's formatting.
+std::int64_t FixedValue(Element element, const OracleDate& date, DateCalendar calendar) {
+  switch (element) {
+    case Element::J:
+      return DayNumber(date, calendar);
+    case Element::Sssss:
+      return SecondsOfDay(date);
+    case Element::Yyyy:
+      return std::abs(date.year);
+    case Element::Mm:
+      return date.month;
+    case Element::Dd:
+      return date.day;
+    case Element::Hh24:
+      return date.hour;
+    case Element::Mi:
+      return date.minute;
+    case Element::Ss:
+      return date.second;
+    default:
+      return 0;
+  }
+}
+
 // The value of a numeric element (Y,YYY apart), never negative; a signed one's sign is
 // written before it.
 std::int64_t NumericValue(Element element, const OracleDate& date, DateCalendar calendar) {
@@ -160,12 +185,7 @@ std::int64_t NumericValue(Element element, const OracleDate& date, DateCalendar 
     return element == Element::Iw ? week : std::abs(year);
   };
   switch (element) {
-    case Element::J:
-      return DayNumber(date, calendar);
-    case Element::Sssss:
-      return SecondsOfDay(date);
     case Element::Syyyy:
-    case Element::Yyyy:
     case Element::Rrrr:
       return absYear;
     case Element::Yyy:
@@ -184,23 +204,13 @@ std::int64_t NumericValue(Element element, const OracleDate& date, DateCalendar 
       return isoYear() % 100;
     case Element::I:
       return isoYear() % 10;
-    case Element::Mm:
-      return date.month;
     case Element::Ddd:
       return dayOfYear() + 1;
-    case Element::Dd:
-      return date.day;
     case Element::D:
       return (DayNumber(date, calendar) + 1) % 7 + 1;  // 1 is Sunday
-    case Element::Hh24:
-      return date.hour;
     case Element::Hh12:
     case Element::Hh:
       return date.hour % 12 == 0 ? 12 : date.hour % 12;
-    case Element::Mi:
-      return date.minute;
-    case Element::Ss:
-      return date.second;
     case Element::Q:
       return (date.month + 2) / 3;
     case Element::Ww:
@@ -211,7 +221,7 @@ std::int64_t NumericValue(Element element, const OracleDate& date, DateCalendar 
     case Element::Scc:
       return std::abs(Century(date.year));
     default:
-      return 0;
+      return FixedValue(element, date, calendar);
   }
 }
 
@@ -226,7 +236,9 @@ void FormatElement(const OracleDate& date, DateCalendar calendar, const Token& t
     AppendNumber(token, NumericValue(info.element, date, calendar), info.width, out);
     return;
   }
-  auto weekday = [&] { return static_cast<int>((DayNumber(date, calendar) + 1) % 7); };  // 0: Sunday
+  auto weekday = [&] {
+    return static_cast<int>((DayNumber(date, calendar) + 1) % 7);
+  };  // 0: Sunday
   switch (info.element) {
     case Element::YCommaYyy: {
       const int absYear = std::abs(date.year);
@@ -283,7 +295,7 @@ void FormatFixed(const OracleDate& date, DateCalendar calendar, const TokenizedF
       continue;
     }
     // Every value here is below 10^7, which unsigned 32-bit digits make cheap.
-    auto rest = static_cast<std::uint32_t>(NumericValue(token.element(), date, calendar));
+    auto rest = static_cast<std::uint32_t>(FixedValue(token.element(), date, calendar));
     int width = token.fixedWidth;
     for (char* digit = next + width - 1; digit >= next; --digit) {
       *digit = static_cast<char>('0' + rest % 10);
