@@ -65,21 +65,21 @@ enum class Element {
 
 // What TO_DATE takes from an element.
 enum class DateField {
-  None,          // checked, then left (a day of the week)
-  Year,          // the year, by the element's own rule
-  Month,         //
-  Day,           //
-  DayOfYear,     //
-  Julian,        //
-  Hour,          //
-  TwelveHour,    // an hour of 1-12, with AM or PM
-  Minute,        //
-  Second,        //
-  SecondsOfDay,  //
-  Meridian,      // AM or PM
-  Era,           // AD or BC
-  Refused,       // no input format may hold it: 1820
-  Mode,          // FM and FX, which switch a mode and read nothing
+  None,  // checked, then left (a day of the week)
+  Year,  // the year, by the element's own rule
+  Month,
+  Day,
+  DayOfYear,
+  Julian,
+  Hour,
+  TwelveHour,  // an hour of 1-12, with AM or PM
+  Minute,
+  Second,
+  SecondsOfDay,
+  Meridian,  // AM or PM
+  Era,       // AD or BC
+  Refused,   // no input format may hold it: 1820
+  Mode,      // FM and FX, which switch a mode and read nothing
 };
 
 struct ElementInfo {
