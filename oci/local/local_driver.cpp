@@ -54,10 +54,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// SQLite names the own schema "main"; Oracle names it after its owner.
+// SQLite names the own schema "main"; Oracle names it after its owner. MAIN is the schema
+// that the translation added to a bare name, which the message leaves out again.
 std::string OracleObjectName(const SessionState& state, std::string name) {
   name = local::WithoutAliases(std::move(name));
   if (StartsWith(name, "main.")) name = state.facts.user + name.substr(4);
+  if (StartsWith(name, "MAIN.")) name = name.substr(5);
   return name;
 }
 
@@ -717,8 +719,8 @@ class LocalStatement : public Statement {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < forms_.size(); ++i) {
-        row.Add(StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
-                              forms_[i]));
+        row.Add(
+            StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)), forms_[i]));
       }
       return Ok();
     }
