@@ -81,7 +81,7 @@ Status SyntaxError(std::string_view message, std::string_view sql, StatementKind
 Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind kind) {
   if (!state.errors.first.ok()) return std::exchange(state.errors.first, {});
   if (!state.denial.ok()) return std::exchange(state.denial, {});
-  std::string message = sqlite3_errmsg(state.db);
+  std::string message = local::SqliteMessage(state.db);
   std::string detail = local::WithoutAliases(message);
   auto after = [&](std::string_view prefix) {
     return OracleObjectName(state, message.substr(prefix.size()));
@@ -296,24 +296,33 @@ Status Attach(SessionState& state, const std::string& schema) {
   }
   std::string uri = FileUri(path);
   std::string alias = local::SchemaAlias(schema);
+  std::string detach = "DETACH DATABASE \"" + alias + "\"";
   Internal internal(state);
-  sqlite3_stmt* attach = nullptr;
-  int rc = sqlite3_prepare_v2(state.db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(attach, 2, alias.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(attach);
-    sqlite3_finalize(attach);
-  }
-  if (rc != SQLITE_DONE)
-    return Fail(local::kDamagedDatabase, schema + ".sqlite: " + sqlite3_errmsg(state.db));
-  // A damaged file attaches without complaint; reading its schema finds out.
-  std::string probe = "SELECT count(*) FROM \"" + alias + "\".sqlite_schema";
-  if (sqlite3_exec(state.db, probe.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Status status = Fail(local::kDamagedDatabase, schema + ".sqlite: " + sqlite3_errmsg(state.db));
-    std::string detach = "DETACH DATABASE \"" + alias + "\"";
-    sqlite3_exec(state.db, detach.c_str(), nullptr, nullptr, nullptr);
-    return status;
+  // Read-only, the attachment cannot roll back what a killed writer left: that is done once
+  // on a writable connection of its own, and the schema attached again.
+  for (int attempt = 0;; ++attempt) {
+    sqlite3_stmt* attach = nullptr;
+    int rc = sqlite3_prepare_v2(state.db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(attach, 2, alias.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(attach);
+      sqlite3_finalize(attach);
+    }
+    Status status;
+    if (rc != SQLITE_DONE) {
+      status = local::SchemaFailure(schema, state.db, rc);
+    } else {
+      // A damaged file may attach without complaint; reading its schema finds out.
+      std::string probe = "SELECT count(*) FROM \"" + alias + "\".sqlite_schema";
+      rc = sqlite3_exec(state.db, probe.c_str(), nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) break;
+      status = local::SchemaFailure(schema, state.db, rc);
+      sqlite3_exec(state.db, detach.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (attempt > 0 || !local::NeedsRecovery(rc)) return status;
+    Status recovered = local::RecoverSchema(state.folder, schema);
+    if (!recovered.ok()) return recovered.code == local::kResourceBusy ? recovered : status;
   }
   state.attachments.push_back({schema, ++state.clock, 0});
   return Ok();
@@ -825,18 +834,17 @@ Status OpenSchema(SessionState& state) {
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
       nullptr);
   if (rc == SQLITE_OK) {
+    // Set before the first read, so that a schema locked by another writer is waited for
+    // here as it is in every later statement.
+    sqlite3_busy_timeout(state.db, local::kBusyWaitMilliseconds);
+    sqlite3_extended_result_codes(state.db, 1);
     rc = sqlite3_exec(state.db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   }
-  if (rc != SQLITE_OK) {
-    return Fail(local::kDamagedDatabase, state.facts.user + ".sqlite: " +
-                                             (state.db ? sqlite3_errmsg(state.db) : "cannot open"));
-  }
+  if (rc != SQLITE_OK) return local::SchemaFailure(state.facts.user, state.db, rc);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  sqlite3_busy_timeout(state.db, 5000);
-  sqlite3_extended_result_codes(state.db, 1);
   if (!local::RegisterOracleFunctions(state.db, &state.errors) ||
       !local::RegisterDictionary(&state) ||
       RunInternal(state, "PRAGMA foreign_keys=ON") != SQLITE_OK ||

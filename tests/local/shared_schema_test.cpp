@@ -3,6 +3,14 @@
 // others a clear answer.
 #include "tests/local/local_fixture.h"
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 namespace local_test {
 namespace {
 
@@ -24,6 +32,11 @@ class SharedSchemaTest : public LocalDatabase {
       ASSERT_TRUE(Exec(*b, sql).ok()) << sql;
     }
     ASSERT_TRUE(b->Logoff().ok());
+  }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
   void RunAs(const std::string& user, std::initializer_list<const char*> statements) {
@@ -110,6 +123,154 @@ TEST_F(SharedSchemaTest, AliasesAndCteNamesAreNotSchemas) {
     auto session = Logon(c.user);
     if (std::string(c.name) == "attachment name") One(*session, "SELECT ID FROM B.Q");
     EXPECT_EQ(One(*session, c.sql), c.expected) << c.name << ": " << c.sql;
+  }
+}
+
+// morlin-db run as user B on a script, with its output read as it comes.
+class RunningScript {
+ public:
+  RunningScript(const std::string& root, const std::string& folder, const std::string& text,
+                rlim_t fileSizeLimit = RLIM_INFINITY) {
+    std::string script = root + "/running.sql";
+    std::string password = root + "/password";
+    std::ofstream(script, std::ios::binary) << text;
+    std::ofstream(password, std::ios::binary) << kPassword << "\n";
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      std::freopen(password.c_str(), "r", stdin);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        rlimit limit{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+      }
+      std::string err = root + "/running.err";
+      std::freopen(err.c_str(), "w", stderr);
+      ::execl(MORLIN_DB_PROGRAM, MORLIN_DB_PROGRAM, "run", folder.c_str(), "B", script.c_str(),
+              "--password-stdin", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~RunningScript() {
+    if (pid_ > 0) Kill();
+    if (out_ >= 0) ::close(out_);
+  }
+  RunningScript(const RunningScript&) = delete;
+  RunningScript& operator=(const RunningScript&) = delete;
+
+  // Blocks until the script has printed a first line; false when it ended without one.
+  bool FirstLine() {
+    char c = 0;
+    while (::read(out_, &c, 1) == 1) {
+      if (c == '\n') return true;
+    }
+    return false;
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Rows enough to fill SQLite's page cache, so that the transaction writes into the file
+// before it commits, and a query that runs until it is stopped.
+constexpr const char* kKilledRun =
+    "UPDATE T2 SET NAME = 'changed';\n"
+    "INSERT INTO BIG (ID, PAD) WITH RECURSIVE N (I) AS (SELECT 2 FROM DUAL UNION ALL "
+    "SELECT I + 1 FROM N WHERE I < 20000) SELECT I, substr(hex(zeroblob(450)), 1, 900) FROM N;\n"
+    "WITH RECURSIVE N (I) AS (SELECT 1 FROM DUAL UNION ALL SELECT I + 1 FROM N) "
+    "SELECT I FROM N;\n";
+
+TEST_F(SharedSchemaTest, GranteeReadsTheSchemaAsItWasBeforeAKilledWriter) {
+  RunAs("B", {"CREATE TABLE BIG (ID NUMBER, PAD VARCHAR2(1000))",
+              "INSERT INTO BIG (ID, PAD) VALUES (1, 'first')"});
+  std::string journal = oci::local::SchemaPath(folder, "B") + "-journal";
+  // The first reader after the crash may come through a table or through the dictionary.
+  for (const char* firstRead :
+       {"SELECT count(*) FROM B.BIG", "SELECT count(*) FROM all_tables WHERE owner = 'B'"}) {
+    {
+      RunningScript run(root, folder, kKilledRun);
+      ASSERT_TRUE(run.FirstLine()) << Slurp(root + "/running.err");
+      run.Kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "the killed run left no journal";
+    auto a = Logon("A");
+    EXPECT_NE(One(*a, firstRead).value_or("").substr(0, 6), "<error") << firstRead;
+    EXPECT_EQ(One(*a, "SELECT count(*) FROM B.BIG"), "1");
+    EXPECT_EQ(One(*a, "SELECT NAME FROM B.T2 WHERE ID = 1"), "one");
+    EXPECT_EQ(One(*a, "SELECT count(*) FROM all_tables WHERE owner = 'B'"), "3");
+    EXPECT_FALSE(std::filesystem::exists(journal));
+  }
+  auto b = Logon("B");
+  EXPECT_EQ(One(*b, "SELECT max(PAD) FROM BIG"), "first");
+}
+
+TEST_F(SharedSchemaTest, LockedSchemaIs54OwnOrGranted) {
+  auto b = Logon("B");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(oci::local::SchemaPath(folder, "B").c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto a = Logon("A");
+  std::unique_ptr<oci::Session> again;
+  EXPECT_EQ(oci::LocalLogon({"local", folder}, "B", kPassword, again).code, 54);
+  for (const char* sql :
+       {"SELECT count(*) FROM B.T2", "SELECT count(*) FROM all_tables WHERE owner = 'B'"}) {
+    Rows rows;
+    oci::Status status = Query(*a, sql, rows);
+    EXPECT_EQ(status.code, 54) << sql << ": " << status.detail;
+    EXPECT_NE(status.detail.find("B.sqlite"), std::string::npos) << status.detail;
+  }
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  EXPECT_EQ(One(*a, "SELECT count(*) FROM B.T2"), "2");
+  EXPECT_EQ(One(*b, "SELECT count(*) FROM T2"), "2");
+}
+
+TEST_F(SharedSchemaTest, DamagedFileAndFailedWriteSaySoInTheDetail) {
+  RunAs("B", {"CREATE TABLE BIG (ID NUMBER, PAD VARCHAR2(1000))"});
+  {
+    RunningScript run(root, folder,
+                      "INSERT INTO BIG (ID, PAD) WITH RECURSIVE N (I) AS (SELECT 1 FROM DUAL "
+                      "UNION ALL SELECT I + 1 FROM N WHERE I < 2000) SELECT I, "
+                      "substr(hex(zeroblob(450)), 1, 900) FROM N;\n",
+                      100 * 1024 + 512);
+    EXPECT_NE(run.Wait(), 0);
+  }
+  EXPECT_NE(Slurp(root + "/running.err").find("(File too large)"), std::string::npos)
+      << Slurp(root + "/running.err");
+
+  RunAs("B", {"INSERT INTO BIG (ID, PAD) WITH RECURSIVE N (I) AS (SELECT 1 FROM DUAL UNION ALL "
+              "SELECT I + 1 FROM N WHERE I < 200) SELECT I, substr(hex(zeroblob(450)), 1, 900) "
+              "FROM N"});
+  {
+    // Garbage over the pages behind the first few: the file opens, its rows do not read.
+    std::fstream file(oci::local::SchemaPath(folder, "B"),
+                      std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(4 * 16384);
+    file << std::string(4 * 16384, '\x5a');
+  }
+  for (const char* user : {"B", "A"}) {
+    auto session = Logon(user);
+    Rows rows;
+    oci::Status status = Query(*session, "SELECT max(length(PAD)) FROM B.BIG", rows);
+    EXPECT_EQ(status.code, oci::local::kDamagedDatabase) << user;
+    EXPECT_NE(status.detail.find("database disk image is malformed"), std::string::npos)
+        << user << ": " << status.detail;
   }
 }
 
