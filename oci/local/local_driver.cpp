@@ -238,7 +238,9 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
 // --- schemas attached on demand ----------------------------------------------------------
 
 std::string FileUri(const std::string& path) {
-  std::string uri = "file:";
+  // "file:" then "//" would start an authority: an empty one keeps a path such as
+  // "//srv/db" as it is.
+  std::string uri = path.starts_with("//") ? "file://" : "file:";
   for (unsigned char c : path) {
     if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
       char hex[4];

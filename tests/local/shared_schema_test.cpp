@@ -3,6 +3,8 @@
 // others a clear answer.
 #include "tests/local/local_fixture.h"
 
+#include "oci/host_string.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -124,6 +126,21 @@ TEST_F(SharedSchemaTest, AliasesAndCteNamesAreNotSchemas) {
     if (std::string(c.name) == "attachment name") One(*session, "SELECT ID FROM B.Q");
     EXPECT_EQ(One(*session, c.sql), c.expected) << c.name << ": " << c.sql;
   }
+}
+
+TEST_F(SharedSchemaTest, AliasPathWithALeadingDoubleSlashWorksLikeOneSlash) {
+  std::string hosts = root + "/hosts";
+  std::ofstream(hosts) << "[twoslash]\ndriver=local\npath=/" << folder << "\n";
+  ::setenv("MORLIN_HOSTS", hosts.c_str(), 1);
+  oci::HostTarget target;
+  oci::Status status = oci::ResolveHostString("twoslash", target);
+  ::unsetenv("MORLIN_HOSTS");
+  ASSERT_TRUE(status.ok()) << status.detail;
+  ASSERT_EQ(target.location, "/" + folder);
+  std::unique_ptr<oci::Session> a;
+  ASSERT_TRUE(oci::LocalLogon(target, "A", kPassword, a).ok());
+  EXPECT_EQ(One(*a, "SELECT NAME FROM B.T2 WHERE ID = 2"), "two");
+  EXPECT_EQ(One(*a, "SELECT count(*) FROM all_tables WHERE owner = 'B'"), "2");
 }
 
 // morlin-db run as user B on a script, with its output read as it comes.
