@@ -60,7 +60,7 @@ Status OpenCatalog(const std::string& folder, bool writable, DbHandle& handle) {
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   handle.reset(db);
   if (rc != SQLITE_OK) return Damaged("catalog.sqlite", db);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyWaitMilliseconds);
   sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
   // A file that is not a catalog (damaged, or another database) fails here, not later.
   sqlite3_stmt* probe = nullptr;

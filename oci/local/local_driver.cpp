@@ -99,6 +99,13 @@ Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind
     case SQLITE_FULL:
       return Fail(local::kDamagedDatabase, detail);
     case SQLITE_READONLY:
+      if (local::NeedsRecovery(rc)) {
+        return Fail(local::kDamagedDatabase,
+                    detail +
+                        " (a schema that the statement reads was left part way by its "
+                        "writer; a logon as its owner rolls it back)");
+      }
+      return Fail(kInsufficientPrivileges, detail);
     case SQLITE_AUTH:
       return Fail(kInsufficientPrivileges, detail);
     case SQLITE_BUSY:
@@ -330,6 +337,22 @@ Status Attach(SessionState& state, const std::string& schema) {
   return Ok();
 }
 
+// A writer of a granted schema was killed while the session had it attached: what it left
+// is rolled back as on attaching, and retry says whether the statement may try again.
+Status RecoverAttached(SessionState& state, const std::vector<std::string>& schemas, bool& retry) {
+  retry = false;
+  for (const std::string& schema : schemas) {
+    struct stat info {};
+    if (::stat((local::SchemaPath(state.folder, schema) + "-journal").c_str(), &info) != 0) {
+      continue;
+    }
+    Status status = local::RecoverSchema(state.folder, schema);
+    if (!status.ok()) return status;
+    retry = true;
+  }
+  return Ok();
+}
+
 Status Pin(SessionState& state, std::vector<std::string> schemas,
            std::vector<std::string>& pinned) {
   std::sort(schemas.begin(), schemas.end());
@@ -499,6 +522,13 @@ class LocalStatement : public Statement {
       if (rc != SQLITE_OK) return MapError(state, rc, sql_, kind_);
     }
     int rc = Step();
+    if (local::NeedsRecovery(rc)) {
+      sqlite3_reset(stmt_);
+      bool retry = false;
+      Status status = RecoverAttached(state, pinned_, retry);
+      if (!status.ok()) return status;
+      if (retry) rc = Step();
+    }
     if (rc == SQLITE_ROW) {
       pending_ = true;
       if (!columns_.empty()) return Ok();
@@ -785,8 +815,20 @@ class LocalSession : public Session {
     state.denial = {};
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(state.db, translation.sql.c_str(),
+    auto prepare = [&] {
+      return sqlite3_prepare_v3(state.db, translation.sql.c_str(),
                                 static_cast<int>(translation.sql.size()), 0, &stmt, &tail);
+    };
+    int rc = prepare();
+    if (local::NeedsRecovery(rc)) {
+      bool retry = false;
+      status = RecoverAttached(state, pinned, retry);
+      if (!status.ok()) {
+        Unpin(state, pinned);
+        return status;
+      }
+      if (retry) rc = prepare();
+    }
     if (rc != SQLITE_OK || stmt == nullptr) {
       sqlite3_finalize(stmt);
       Unpin(state, pinned);

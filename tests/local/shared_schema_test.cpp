@@ -217,17 +217,28 @@ TEST_F(SharedSchemaTest, GranteeReadsTheSchemaAsItWasBeforeAKilledWriter) {
   RunAs("B", {"CREATE TABLE BIG (ID NUMBER, PAD VARCHAR2(1000))",
               "INSERT INTO BIG (ID, PAD) VALUES (1, 'first')"});
   std::string journal = oci::local::SchemaPath(folder, "B") + "-journal";
-  // The first reader after the crash may come through a table or through the dictionary.
-  for (const char* firstRead :
-       {"SELECT count(*) FROM B.BIG", "SELECT count(*) FROM all_tables WHERE owner = 'B'"}) {
+  // The first reader after the crash may come through a table or through the dictionary,
+  // in a new session or in one that had the schema attached before.
+  struct Case {
+    const char* firstRead;
+    bool attachedBefore;
+  };
+  for (Case c : {Case{"SELECT count(*) FROM B.BIG", false},
+                 Case{"SELECT count(*) FROM all_tables WHERE owner = 'B'", false},
+                 Case{"SELECT count(*) FROM B.BIG", true}}) {
+    std::unique_ptr<oci::Session> a;
+    if (c.attachedBefore) {
+      a = Logon("A");
+      ASSERT_EQ(One(*a, "SELECT count(*) FROM B.BIG"), "1");
+    }
     {
       RunningScript run(root, folder, kKilledRun);
       ASSERT_TRUE(run.FirstLine()) << Slurp(root + "/running.err");
       run.Kill();
     }
     ASSERT_TRUE(std::filesystem::exists(journal)) << "the killed run left no journal";
-    auto a = Logon("A");
-    EXPECT_NE(One(*a, firstRead).value_or("").substr(0, 6), "<error") << firstRead;
+    if (!c.attachedBefore) a = Logon("A");
+    EXPECT_NE(One(*a, c.firstRead).value_or("").substr(0, 6), "<error") << c.firstRead;
     EXPECT_EQ(One(*a, "SELECT count(*) FROM B.BIG"), "1");
     EXPECT_EQ(One(*a, "SELECT NAME FROM B.T2 WHERE ID = 1"), "one");
     EXPECT_EQ(One(*a, "SELECT count(*) FROM all_tables WHERE owner = 'B'"), "3");
