@@ -131,6 +131,10 @@ Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind
     return Fail(kInsufficientPrivileges, detail);
   }
   if (message == "not authorized") return Fail(kInsufficientPrivileges, detail);
+  // A view kept in one schema file cannot read another: its grantees attach them apart.
+  if (message.find("cannot reference objects in database") != std::string::npos) {
+    return Fail(kInsufficientPrivileges, detail);
+  }
   if (message.find("division by zero") != std::string::npos) return Fail(1476, detail);
   return Fail(900, detail);
 }

@@ -72,7 +72,9 @@ TEST_F(SharedSchemaTest, ObjectsStoredWithSqlTextReadTheSameForOwnerAndGrantee) 
   Grant("B", "C");
   RunAs("C", {"CREATE TABLE CT (ID NUMBER)"});
   auto b2 = Logon("B");
-  EXPECT_NE(Exec(*b2, "CREATE VIEW CV AS SELECT * FROM C.CT").code, 0);
+  oci::Status status = Exec(*b2, "CREATE VIEW CV AS SELECT * FROM C.CT");
+  EXPECT_EQ(status.code, 1031) << status.detail;
+  EXPECT_EQ(status.detail, "view CV cannot reference objects in database C");
   EXPECT_EQ(One(*a, "SELECT count(*) FROM B.T2"), "2");
 }
 
