@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -59,7 +60,7 @@ Status OpenCatalog(const std::string& folder, bool writable, DbHandle& handle) {
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   handle.reset(db);
   if (rc != SQLITE_OK) return Damaged("catalog.sqlite", db);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyWaitMilliseconds);
   sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
   // A file that is not a catalog (damaged, or another database) fails here, not later.
   sqlite3_stmt* probe = nullptr;
@@ -117,6 +118,50 @@ std::string CatalogPath(const std::string& folder) { return folder + "/catalog.s
 
 std::string SchemaPath(const std::string& folder, std::string_view user) {
   return folder + "/" + std::string(user) + ".sqlite";
+}
+
+std::string SqliteMessage(sqlite3* db) {
+  std::string message = sqlite3_errmsg(db);
+  int primary = sqlite3_errcode(db) & 0xff;
+  int error = sqlite3_system_errno(db);
+  if (error != 0 &&
+      (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
+    message += " (" + std::string(std::strerror(error)) + ")";
+  }
+  return message;
+}
+
+Status SchemaFailure(std::string_view schema, sqlite3* db, int rc) {
+  std::string detail = std::string(schema) + ".sqlite: ";
+  detail += db != nullptr ? SqliteMessage(db) : sqlite3_errstr(rc);
+  int primary = rc & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Fail(kResourceBusy, detail);
+  if (NeedsRecovery(rc)) {
+    detail += " (a writer of " + std::string(schema) +
+              " stopped part way; a logon as that user, or any session that may write the "
+              "folder, rolls it back)";
+  }
+  return Fail(kDamagedDatabase, detail);
+}
+
+bool NeedsRecovery(int rc) {
+  return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY ||
+         rc == SQLITE_READONLY_CANTINIT;
+}
+
+Status RecoverSchema(const std::string& folder, std::string_view schema) {
+  std::string path = SchemaPath(folder, schema);
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  DbHandle db(raw);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyWaitMilliseconds);
+    // The first read takes the shared lock, and with it rolls back a hot journal.
+    rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  }
+  return rc == SQLITE_OK ? Ok() : SchemaFailure(schema, raw, rc);
 }
 
 bool NormalUserName(std::string_view name, std::string& normal) {

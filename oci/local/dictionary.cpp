@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oci::local {
@@ -89,34 +90,41 @@ int Close(sqlite3_vtab_cursor* cursor) {
 }
 
 // The table names of one schema, read from its own connection or from a file of its own.
-bool ReadTables(SessionState* state, const std::string& owner, std::vector<Row>& rows,
-                std::string& error) {
+Status ReadTables(SessionState* state, const std::string& owner, std::vector<Row>& rows) {
   static constexpr const char* kQuery =
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE "
       "'!' "
       "ORDER BY name";
-  sqlite3* db = state->db;
-  sqlite3* own = nullptr;
-  if (owner != state->facts.user) {
-    std::string path = SchemaPath(state->folder, owner);
-    if (sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) !=
-        SQLITE_OK) {
-      error = owner + ".sqlite: " + sqlite3_errmsg(own);
-      sqlite3_close_v2(own);
-      return false;
+  for (int attempt = 0;; ++attempt) {
+    sqlite3* db = state->db;
+    sqlite3* own = nullptr;
+    int rc = SQLITE_OK;
+    if (owner != state->facts.user) {
+      std::string path = SchemaPath(state->folder, owner);
+      rc =
+          sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+      if (own != nullptr) {
+        sqlite3_extended_result_codes(own, 1);
+        sqlite3_busy_timeout(own, kBusyWaitMilliseconds);
+      }
+      db = own;
     }
-    db = own;
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kQuery, -1, &stmt, nullptr);
+    std::size_t before = rows.size();
+    while (stmt != nullptr && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      rows.push_back({owner, 0, reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))});
+    }
+    Status status = rc == SQLITE_DONE ? Ok() : SchemaFailure(owner, db, rc);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(own);
+    if (status.ok() || attempt > 0 || !NeedsRecovery(rc)) return status;
+    // Read-only, this connection cannot roll back what a killed writer left; that is done
+    // once on a writable one, and the names read again.
+    rows.resize(before);
+    Status recovered = RecoverSchema(state->folder, owner);
+    if (!recovered.ok()) return recovered.code == kResourceBusy ? recovered : status;
   }
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, kQuery, -1, &stmt, nullptr);
-  while (stmt != nullptr && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    rows.push_back({owner, 0, reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))});
-  }
-  bool ok = rc == SQLITE_DONE;
-  if (!ok) error = owner + ".sqlite: " + sqlite3_errmsg(db);
-  sqlite3_finalize(stmt);
-  sqlite3_close_v2(own);
-  return ok;
 }
 
 int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int, sqlite3_value** argv) {
@@ -142,11 +150,11 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int, sqlite3_valu
     owners.insert(owners.end(), state->facts.granted.begin(), state->facts.granted.end());
   }
   for (const std::string& owner : owners) {
-    std::string error;
-    if (!ReadTables(state, owner, cursor->rows, error)) {
-      if (state->errors.first.ok()) state->errors.first = Fail(kDamagedDatabase, error);
+    Status status = ReadTables(state, owner, cursor->rows);
+    if (!status.ok()) {
       sqlite3_free(table->zErrMsg);
-      table->zErrMsg = sqlite3_mprintf("%s", error.c_str());
+      table->zErrMsg = sqlite3_mprintf("%s", status.detail.c_str());
+      if (state->errors.first.ok()) state->errors.first = std::move(status);
       return SQLITE_ERROR;
     }
   }

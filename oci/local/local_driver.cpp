@@ -54,10 +54,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// SQLite names the own schema "main"; Oracle names it after its owner.
+// SQLite names the own schema "main"; Oracle names it after its owner. MAIN is the schema
+// that the translation added to a bare name, which the message leaves out again.
 std::string OracleObjectName(const SessionState& state, std::string name) {
   name = local::WithoutAliases(std::move(name));
   if (StartsWith(name, "main.")) name = state.facts.user + name.substr(4);
+  if (StartsWith(name, "MAIN.")) name = name.substr(5);
   return name;
 }
 
@@ -79,7 +81,7 @@ Status SyntaxError(std::string_view message, std::string_view sql, StatementKind
 Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind kind) {
   if (!state.errors.first.ok()) return std::exchange(state.errors.first, {});
   if (!state.denial.ok()) return std::exchange(state.denial, {});
-  std::string message = sqlite3_errmsg(state.db);
+  std::string message = local::SqliteMessage(state.db);
   std::string detail = local::WithoutAliases(message);
   auto after = [&](std::string_view prefix) {
     return OracleObjectName(state, message.substr(prefix.size()));
@@ -97,6 +99,13 @@ Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind
     case SQLITE_FULL:
       return Fail(local::kDamagedDatabase, detail);
     case SQLITE_READONLY:
+      if (local::NeedsRecovery(rc)) {
+        return Fail(local::kDamagedDatabase,
+                    detail +
+                        " (a schema that the statement reads was left part way by its "
+                        "writer; a logon as its owner rolls it back)");
+      }
+      return Fail(kInsufficientPrivileges, detail);
     case SQLITE_AUTH:
       return Fail(kInsufficientPrivileges, detail);
     case SQLITE_BUSY:
@@ -122,6 +131,10 @@ Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind
     return Fail(kInsufficientPrivileges, detail);
   }
   if (message == "not authorized") return Fail(kInsufficientPrivileges, detail);
+  // A view kept in one schema file cannot read another: its grantees attach them apart.
+  if (message.find("cannot reference objects in database") != std::string::npos) {
+    return Fail(kInsufficientPrivileges, detail);
+  }
   if (message.find("division by zero") != std::string::npos) return Fail(1476, detail);
   return Fail(900, detail);
 }
@@ -236,7 +249,9 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
 // --- schemas attached on demand ----------------------------------------------------------
 
 std::string FileUri(const std::string& path) {
-  std::string uri = "file:";
+  // "file:" then "//" would start an authority: an empty one keeps a path such as
+  // "//srv/db" as it is.
+  std::string uri = path.starts_with("//") ? "file://" : "file:";
   for (unsigned char c : path) {
     if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
       char hex[4];
@@ -294,26 +309,51 @@ Status Attach(SessionState& state, const std::string& schema) {
   }
   std::string uri = FileUri(path);
   std::string alias = local::SchemaAlias(schema);
+  std::string detach = "DETACH DATABASE \"" + alias + "\"";
   Internal internal(state);
-  sqlite3_stmt* attach = nullptr;
-  int rc = sqlite3_prepare_v2(state.db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(attach, 2, alias.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(attach);
-    sqlite3_finalize(attach);
-  }
-  if (rc != SQLITE_DONE)
-    return Fail(local::kDamagedDatabase, schema + ".sqlite: " + sqlite3_errmsg(state.db));
-  // A damaged file attaches without complaint; reading its schema finds out.
-  std::string probe = "SELECT count(*) FROM \"" + alias + "\".sqlite_schema";
-  if (sqlite3_exec(state.db, probe.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Status status = Fail(local::kDamagedDatabase, schema + ".sqlite: " + sqlite3_errmsg(state.db));
-    std::string detach = "DETACH DATABASE \"" + alias + "\"";
-    sqlite3_exec(state.db, detach.c_str(), nullptr, nullptr, nullptr);
-    return status;
+  // Read-only, the attachment cannot roll back what a killed writer left: that is done once
+  // on a writable connection of its own, and the schema attached again.
+  for (int attempt = 0;; ++attempt) {
+    sqlite3_stmt* attach = nullptr;
+    int rc = sqlite3_prepare_v2(state.db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(attach, 2, alias.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(attach);
+      sqlite3_finalize(attach);
+    }
+    Status status;
+    if (rc != SQLITE_DONE) {
+      status = local::SchemaFailure(schema, state.db, rc);
+    } else {
+      // A damaged file may attach without complaint; reading its schema finds out.
+      std::string probe = "SELECT count(*) FROM \"" + alias + "\".sqlite_schema";
+      rc = sqlite3_exec(state.db, probe.c_str(), nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) break;
+      status = local::SchemaFailure(schema, state.db, rc);
+      sqlite3_exec(state.db, detach.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (attempt > 0 || !local::NeedsRecovery(rc)) return status;
+    Status recovered = local::RecoverSchema(state.folder, schema);
+    if (!recovered.ok()) return recovered.code == local::kResourceBusy ? recovered : status;
   }
   state.attachments.push_back({schema, ++state.clock, 0});
+  return Ok();
+}
+
+// A writer of a granted schema was killed while the session had it attached: what it left
+// is rolled back as on attaching, and retry says whether the statement may try again.
+Status RecoverAttached(SessionState& state, const std::vector<std::string>& schemas, bool& retry) {
+  retry = false;
+  for (const std::string& schema : schemas) {
+    struct stat info {};
+    if (::stat((local::SchemaPath(state.folder, schema) + "-journal").c_str(), &info) != 0) {
+      continue;
+    }
+    Status status = local::RecoverSchema(state.folder, schema);
+    if (!status.ok()) return status;
+    retry = true;
+  }
   return Ok();
 }
 
@@ -486,6 +526,13 @@ class LocalStatement : public Statement {
       if (rc != SQLITE_OK) return MapError(state, rc, sql_, kind_);
     }
     int rc = Step();
+    if (local::NeedsRecovery(rc)) {
+      sqlite3_reset(stmt_);
+      bool retry = false;
+      Status status = RecoverAttached(state, pinned_, retry);
+      if (!status.ok()) return status;
+      if (retry) rc = Step();
+    }
     if (rc == SQLITE_ROW) {
       pending_ = true;
       if (!columns_.empty()) return Ok();
@@ -717,8 +764,8 @@ class LocalStatement : public Statement {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < forms_.size(); ++i) {
-        row.Add(StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
-                              forms_[i]));
+        row.Add(
+            StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)), forms_[i]));
       }
       return Ok();
     }
@@ -772,8 +819,20 @@ class LocalSession : public Session {
     state.denial = {};
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(state.db, translation.sql.c_str(),
+    auto prepare = [&] {
+      return sqlite3_prepare_v3(state.db, translation.sql.c_str(),
                                 static_cast<int>(translation.sql.size()), 0, &stmt, &tail);
+    };
+    int rc = prepare();
+    if (local::NeedsRecovery(rc)) {
+      bool retry = false;
+      status = RecoverAttached(state, pinned, retry);
+      if (!status.ok()) {
+        Unpin(state, pinned);
+        return status;
+      }
+      if (retry) rc = prepare();
+    }
     if (rc != SQLITE_OK || stmt == nullptr) {
       sqlite3_finalize(stmt);
       Unpin(state, pinned);
@@ -823,18 +882,17 @@ Status OpenSchema(SessionState& state) {
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
       nullptr);
   if (rc == SQLITE_OK) {
+    // Set before the first read, so that a schema locked by another writer is waited for
+    // here as it is in every later statement.
+    sqlite3_busy_timeout(state.db, local::kBusyWaitMilliseconds);
+    sqlite3_extended_result_codes(state.db, 1);
     rc = sqlite3_exec(state.db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   }
-  if (rc != SQLITE_OK) {
-    return Fail(local::kDamagedDatabase, state.facts.user + ".sqlite: " +
-                                             (state.db ? sqlite3_errmsg(state.db) : "cannot open"));
-  }
+  if (rc != SQLITE_OK) return local::SchemaFailure(state.facts.user, state.db, rc);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(state.db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  sqlite3_busy_timeout(state.db, 5000);
-  sqlite3_extended_result_codes(state.db, 1);
   if (!local::RegisterOracleFunctions(state.db, &state.errors) ||
       !local::RegisterDictionary(&state) ||
       RunInternal(state, "PRAGMA foreign_keys=ON") != SQLITE_OK ||

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstddef>
 #include <initializer_list>
+#include <set>
 
 namespace oci::local {
 
@@ -296,6 +297,125 @@ void RewriteDateArithmetic(const Cursor& sig, std::vector<std::string>& out,
   }
 }
 
+// Where a statement names tables, told apart from table aliases and CTE names as the server
+// tells them: only a name in a table position, or the first of three parts, can be a schema.
+struct NameRoles {
+  std::vector<bool> table;    // by significant index: a table reference starts here
+  std::vector<bool> bare;     // a table reference that SQLite takes without a schema
+  std::vector<bool> defined;  // the object a definition makes, drops or alters
+  std::set<std::string> ctes;
+  // CREATE VIEW and CREATE TRIGGER keep their text, which other sessions read with the
+  // schema attached under another name: names in it stay bare, so they mean its own schema.
+  bool keepsText = false;
+};
+
+std::string NameOf(const Token& token) {
+  return token.type == TokenType::kWord ? Upper(token.text) : Unquote(token.text);
+}
+
+bool IsName(const Token& token) {
+  return token.type == TokenType::kWord || token.type == TokenType::kQuotedWord;
+}
+
+std::size_t Closing(const Cursor& sig, std::size_t open) {
+  std::size_t depth = 0;
+  for (std::size_t j = open; j < sig.Count(); ++j) {
+    if (IsSymbol(sig.At(j), '(')) ++depth;
+    if (IsSymbol(sig.At(j), ')') && --depth == 0) return j;
+  }
+  return sig.Count();
+}
+
+// WITH [RECURSIVE] name [(columns)] AS [NOT] [MATERIALIZED] (query) [, ...]
+void CollectCtes(const Cursor& sig, std::size_t with, std::set<std::string>& ctes) {
+  std::size_t j = with + 1;
+  if (IsWord(sig.At(j), "RECURSIVE")) ++j;
+  while (IsName(sig.At(j))) {
+    std::string name = NameOf(sig.At(j));
+    ++j;
+    if (IsSymbol(sig.At(j), '(')) j = Closing(sig, j) + 1;
+    if (!IsWord(sig.At(j), "AS")) return;
+    ++j;
+    if (IsWord(sig.At(j), "NOT")) ++j;
+    if (IsWord(sig.At(j), "MATERIALIZED")) ++j;
+    if (!IsSymbol(sig.At(j), '(')) return;
+    ctes.insert(name);
+    j = Closing(sig, j) + 1;
+    if (!IsSymbol(sig.At(j), ',')) return;
+    ++j;
+  }
+}
+
+NameRoles FindNameRoles(const Cursor& sig) {
+  NameRoles roles;
+  roles.table.assign(sig.Count() + 1, false);
+  roles.bare.assign(sig.Count() + 1, false);
+  roles.defined.assign(sig.Count() + 1, false);
+  std::string verb = Upper(sig.At(0).text);
+  bool creates = verb == "CREATE";
+  bool index = false;
+  // The object a definition names: CREATE [OR REPLACE] [UNIQUE] TABLE|VIEW|INDEX|TRIGGER name.
+  if (creates || verb == "DROP" || verb == "ALTER" || verb == "TRUNCATE") {
+    for (std::size_t k = 1; k < sig.Count() && k < 6; ++k) {
+      std::string word = sig.At(k).type == TokenType::kWord ? Upper(sig.At(k).text) : "";
+      if (!IsOneOf(word, {"TABLE", "VIEW", "INDEX", "TRIGGER"})) continue;
+      std::size_t name = k + 1;
+      if (IsWord(sig.At(name), "IF")) name += IsWord(sig.At(name + 1), "NOT") ? 3 : 2;
+      roles.table[name] = true;
+      roles.defined[name] = true;
+      roles.keepsText = creates && (word == "VIEW" || word == "TRIGGER");
+      index = creates && word == "INDEX";
+      break;
+    }
+  }
+  std::vector<bool> fromList{false};  // by parenthesis depth: inside a FROM list
+  for (std::size_t k = 0; k < sig.Count(); ++k) {
+    const Token& token = sig.At(k);
+    if (IsSymbol(token, '(')) {
+      fromList.push_back(false);
+      continue;
+    }
+    if (IsSymbol(token, ')')) {
+      if (fromList.size() > 1) fromList.pop_back();
+      continue;
+    }
+    if (IsSymbol(token, ',') && fromList.back()) {
+      roles.table[k + 1] = true;
+      continue;
+    }
+    if (token.type != TokenType::kWord || (k > 0 && IsSymbol(sig.At(k - 1), '.'))) continue;
+    std::string word = Upper(token.text);
+    if (word == "WITH" && !(k > 0 && IsWord(sig.At(k - 1), "START"))) {
+      CollectCtes(sig, k, roles.ctes);
+    } else if (word == "FROM") {
+      fromList.back() = true;
+      roles.table[k + 1] = true;
+    } else if (word == "JOIN" || word == "INTO") {
+      roles.table[k + 1] = true;
+    } else if ((word == "UPDATE" && !(k > 0 && IsWord(sig.At(k - 1), "FOR"))) ||
+               (word == "DELETE" && k == 0 && !IsWord(sig.At(1), "FROM"))) {
+      roles.table[k + 1] = true;
+    } else if (word == "REFERENCES" || (index && word == "ON" && fromList.size() == 1)) {
+      roles.table[k + 1] = true;
+      roles.bare[k + 1] = true;
+    } else if (IsOneOf(word, {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT",
+                              "MINUS", "CONNECT", "START", "WINDOW", "LIMIT", "OFFSET", "FETCH",
+                              "FOR", "RETURNING", "SET", "VALUES", "SELECT"})) {
+      fromList.back() = false;
+    }
+  }
+  if (roles.keepsText) {
+    for (std::size_t k = 0; k < sig.Count(); ++k) {
+      if (roles.table[k] && !roles.defined[k]) roles.bare[k] = true;
+    }
+  }
+  return roles;
+}
+
+bool IsDictionaryView(const std::string& name) {
+  return name == "ALL_TABLES" || name == "ALL_USERS";
+}
+
 StatementKind KindOf(const std::string& verb) {
   if (IsOneOf(verb, {"SELECT", "WITH", "VALUES"})) return StatementKind::kQuery;
   if (IsOneOf(verb, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE"})) return StatementKind::kDml;
@@ -367,6 +487,7 @@ Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup
 
   std::vector<std::string> out(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) out[i] = std::string(tokens[i].text);
+  NameRoles roles = FindNameRoles(sig);
 
   for (std::size_t k = 0; k < end; ++k) {
     const Token& token = sig.At(k);
@@ -378,26 +499,36 @@ Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup
       if (bare) out[i] = name;
       const Token& next = sig.At(k + 1);
       const Token& afterNext = sig.At(k + 2);
-      bool qualifies = !afterDot && IsSymbol(next, '.') &&
-                       (afterNext.type == TokenType::kWord ||
-                        afterNext.type == TokenType::kQuotedWord || IsSymbol(afterNext, '*'));
-      if (qualifies) {
+      bool inTable = roles.table[k] && !afterDot;
+      bool qualifier = !afterDot && IsSymbol(next, '.') && IsName(afterNext);
+      bool threeParts = qualifier && IsSymbol(sig.At(k + 3), '.');
+      if (qualifier && (inTable || threeParts)) {
         switch (lookup(name)) {
           case SchemaAccess::kOwn:
-            out[i] = "main";
+            if (roles.bare[k] || (roles.keepsText && !inTable)) {
+              out[i].clear();
+              out[sig.Index(k + 1)].clear();
+            } else {
+              out[i] = "main";
+            }
             break;
           case SchemaAccess::kGranted:
             out[i] = "\"" + SchemaAlias(name) + "\"";
             translation.schemas.push_back(name);
             break;
-          case SchemaAccess::kDenied: {
-            std::string object = afterNext.type == TokenType::kWord ? Upper(afterNext.text)
-                                                                    : std::string(afterNext.text);
-            return Fail(942, name + "." + object);
-          }
+          case SchemaAccess::kDenied:
+            return Fail(942, name + "." + NameOf(afterNext));
           case SchemaAccess::kNotASchema:
+            // A table is named by its schema or by itself: never by an attachment's name.
+            if (inTable) return Fail(942, name + "." + NameOf(afterNext));
             break;
         }
+      } else if (inTable && !IsSymbol(next, '(') && !roles.bare[k] && roles.ctes.count(name) == 0) {
+        // The dictionary first, then the session's own schema, never a granted one that
+        // happens to be attached. The implied schema is written MAIN, so that messages
+        // can leave out what the statement did not say.
+        bool dictionary = !roles.defined[k] && (IsDictionaryView(name) || name == "DUAL");
+        out[i] = (dictionary ? "temp." : "MAIN.") + out[i];
       } else if (bare && !afterDot && name == "SYSDATE" && !IsSymbol(next, '(')) {
         out[i] = "SYSDATE()";
       }
