@@ -4,6 +4,7 @@
 #include "tests/local/local_fixture.h"
 
 #include "oci/host_string.h"
+#include "oci/local/local_host_string.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -134,6 +135,7 @@ TEST_F(SharedSchemaTest, AliasPathWithALeadingDoubleSlashWorksLikeOneSlash) {
   std::string hosts = root + "/hosts";
   std::ofstream(hosts) << "[twoslash]\ndriver=local\npath=/" << folder << "\n";
   ::setenv("MORLIN_HOSTS", hosts.c_str(), 1);
+  oci::RegisterDriver(oci::LocalDriver());
   oci::HostTarget target;
   oci::Status status = oci::ResolveHostString("twoslash", target);
   ::unsetenv("MORLIN_HOSTS");
