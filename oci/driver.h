@@ -81,5 +81,7 @@ void RegisterDriver(std::string_view name, LogonFunction logon);
 
 // The Oracle message for an error number, without the "ORA-NNNNN: " prefix; "" when unknown.
 std::string_view OracleMessage(int code);
+// "ORA-NNNNN: message", with the driver's detail where Oracle puts it.
+std::string OracleErrorText(int code, std::string detail);
 
 }  // namespace oci

@@ -77,7 +77,14 @@ Status SyntaxError(std::string_view message, std::string_view sql, StatementKind
 
 // The Oracle error for a failed SQLite call, with SQLite's own words as the detail.
 Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind kind) {
-  if (!state.errors.first.ok()) return std::exchange(state.errors.first, {});
+  if (!state.errors.first.ok()) {
+    Status first = std::exchange(state.errors.first, {});
+    // The column check knows its table and column; the schema is the session's own.
+    if (first.code == 12899 || first.code == 1438) {
+      first.detail = "\"" + state.facts.user + "\"." + first.detail;
+    }
+    return first;
+  }
   if (!state.denial.ok()) return std::exchange(state.denial, {});
   std::string message = sqlite3_errmsg(state.db);
   std::string detail = local::WithoutAliases(message);
@@ -717,8 +724,8 @@ class LocalStatement : public Statement {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < forms_.size(); ++i) {
-        row.Add(StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
-                              forms_[i]));
+        row.Add(
+            StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)), forms_[i]));
       }
       return Ok();
     }
