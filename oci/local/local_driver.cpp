@@ -194,6 +194,12 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     case SQLITE_DETACH:
       return Deny(state, "ATTACH and DETACH are not allowed");
     case SQLITE_PRAGMA:
+      // ALTER TABLE ADD of a column with a check tests the existing rows through this
+      // read-only one, on the own schema.
+      if (a1 != nullptr && sqlite3_stricmp(a1, "quick_check") == 0 && database != nullptr &&
+          std::strcmp(database, "main") == 0) {
+        return SQLITE_OK;
+      }
       return Deny(state, "PRAGMA is not allowed");
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
