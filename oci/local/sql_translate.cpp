@@ -42,18 +42,17 @@ class ChainFolder {
   ChainFolder(std::vector<Token>& tokens, std::deque<std::string>& storage)
       : tokens_(tokens), storage_(storage) {}
 
-  // After each token: joins a piece that has just ended to the piece before its "||".
+  // After each token: joins a piece that has just ended to the piece before its "||". A
+  // piece's value is only read once it is known to be joined.
   void Fold() {
     std::size_t end = tokens_.size() - 1;
-    std::size_t start = kNoIndex;
-    std::string value;
-    if (!PieceEndingAt(end, start, value) || start < 3) return;
+    std::size_t start = PieceStart(end);
+    if (start == kNoIndex || start < 3) return;
     if (!IsSymbolText(tokens_[start - 1], '|') || !IsSymbolText(tokens_[start - 2], '|')) return;
     std::size_t before = start - 3;
     if (before != chain_) {
-      std::size_t first = kNoIndex;
-      std::string firstValue;
-      if (!PieceEndingAt(before, first, firstValue)) return;
+      std::size_t first = PieceStart(before);
+      if (first == kNoIndex) return;
       // A sign binds tighter than || in SQLite: -'1'||'2' is (-'1')||'2'.
       if (first > 0 &&
           (IsSymbolText(tokens_[first - 1], '-') || IsSymbolText(tokens_[first - 1], '+') ||
@@ -61,13 +60,11 @@ class ChainFolder {
         return;
       }
       Finish();
+      AppendValue(first, before);
       chain_ = first;
-      bytes_ = std::move(firstValue);
-      tokens_.resize(first + 1);
-    } else {
-      tokens_.resize(chain_ + 1);
     }
-    bytes_ += value;
+    AppendValue(start, end);
+    tokens_.resize(chain_ + 1);
   }
 
   // The literal of the last chain; a NUL byte cannot stand in SQLite's SQL text.
@@ -97,42 +94,48 @@ class ChainFolder {
   }
 
  private:
-  // A string literal, CHR(digits) or the chain being folded, ending at token end.
-  bool PieceEndingAt(std::size_t end, std::size_t& start, std::string& value) const {
-    if (end == chain_) {
-      start = chain_;
-      value.clear();
-      return true;
-    }
+  // Where the string literal, CHR(digits) or chain being folded that ends at token end
+  // starts; kNoIndex when none ends there.
+  std::size_t PieceStart(std::size_t end) const {
+    if (end == chain_) return chain_;
     const Token& last = tokens_[end];
     if (last.type == TokenType::kString) {
       // X'..' and N'..' are other literals.
-      if (end > 0 && tokens_[end - 1].type == TokenType::kWord) return false;
-      if (last.text.size() < 2 || last.text.back() != '\'') return false;
-      value.clear();
-      for (std::size_t i = 1; i + 1 < last.text.size(); ++i) {
-        value += last.text[i];
-        if (last.text[i] == '\'') ++i;
-      }
-      start = end;
-      return true;
+      if (end > 0 && tokens_[end - 1].type == TokenType::kWord) return kNoIndex;
+      if (last.text.size() < 2 || last.text.back() != '\'') return kNoIndex;
+      return end;
     }
-    if (!IsSymbolText(last, ')') || end < 3) return false;
+    if (!IsSymbolText(last, ')') || end < 3) return kNoIndex;
     const Token& digits = tokens_[end - 1];
     const Token& name = tokens_[end - 3];
     if (digits.type != TokenType::kNumber || !IsSymbolText(tokens_[end - 2], '(') ||
         name.type != TokenType::kWord || name.text.size() != 3 || (name.text[0] | 0x20) != 'c' ||
         (name.text[1] | 0x20) != 'h' || (name.text[2] | 0x20) != 'r') {
-      return false;
+      return kNoIndex;
     }
-    if (end > 3 && IsSymbolText(tokens_[end - 4], '.')) return false;  // a function of a schema
+    if (end > 3 && IsSymbolText(tokens_[end - 4], '.')) return kNoIndex;  // a schema's function
     unsigned code = 0;
     auto [next, error] =
         std::from_chars(digits.text.data(), digits.text.data() + digits.text.size(), code);
-    if (error != std::errc{} || next != digits.text.data() + digits.text.size()) return false;
-    value.assign(1, static_cast<char>(code % 256));
-    start = end - 3;
-    return true;
+    if (error != std::errc{} || next != digits.text.data() + digits.text.size()) return kNoIndex;
+    return end - 3;
+  }
+
+  // Adds the value of the piece from start to end to the chain's.
+  void AppendValue(std::size_t start, std::size_t end) {
+    if (start == chain_) return;
+    std::string_view text = tokens_[start].text;
+    if (start == end) {
+      for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        bytes_ += text[i];
+        if (text[i] == '\'') ++i;
+      }
+      return;
+    }
+    std::string_view digits = tokens_[end - 1].text;
+    unsigned code = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    bytes_ += static_cast<char>(code % 256);
   }
 
   std::vector<Token>& tokens_;
