@@ -181,8 +181,8 @@ void Chr(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 // ORA_CHECK(value, 'KIND LIMIT "TABLE"."COLUMN"'): the constraint that keeps a column's
-// values to its declared type. Kind 1: text of at most limit bytes; 2: a number below
-// 10^limit; 12: a date in the stored form; 11: a ROWID.
+// values to its declared type. Kind 1: text of at most limit bytes, 3: characters; 2: a number
+// below 10^limit; 12: a date in the stored form; 11: a ROWID.
 void CheckValue(sqlite3_context* context, int, sqlite3_value** argv) {
   int storage = sqlite3_value_type(argv[0]);
   if (storage == SQLITE_NULL) return sqlite3_result_int(context, 1);
@@ -196,9 +196,17 @@ void CheckValue(sqlite3_context* context, int, sqlite3_value** argv) {
       spec.substr(std::min(spec.size(), static_cast<std::size_t>(at - spec.data()) + 1));
   bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
   switch (kind) {
-    case 1: {
+    case 1:
+    case 3: {
       auto actual = static_cast<long long>(storage == SQLITE_BLOB ? sqlite3_value_bytes(argv[0])
                                                                   : Text(argv[0]).size());
+      if (kind == 3 && storage != SQLITE_BLOB && actual > limit) {
+        // Characters of UTF-8: every byte but the continuation bytes starts one.
+        std::string_view text = Text(argv[0]);
+        actual = std::count_if(text.begin(), text.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+      }
       if (actual <= limit) break;
       return Raise(context,
                    Fail(kValueTooLarge, std::string(where) + " (actual: " + std::to_string(actual) +

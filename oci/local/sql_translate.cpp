@@ -296,8 +296,8 @@ std::string QuotedName(std::string_view name, char quote) {
 
 // The server's limits on a column's type, and the check that keeps its values to the type,
 // as a column constraint ("" for a type without one). Oracle's lengths are bytes here.
-Status ColumnTypeCheck(const std::string& words, std::string_view sizes, const std::string& table,
-                       const std::string& column, std::string& check) {
+Status ColumnTypeCheck(const std::string& words, std::string_view sizes, bool characters,
+                       const std::string& table, const std::string& column, std::string& check) {
   std::string first = words.substr(0, words.find(' '));
   std::vector<long long> numbers = SizeNumbers(sizes);
   long long size = numbers.empty() ? kNoSize : numbers[0];
@@ -312,7 +312,7 @@ Status ColumnTypeCheck(const std::string& words, std::string_view sizes, const s
     if (size == 0) return Fail(1723, column);
     if (size > most) return Fail(910, column);
     if (first == "RAW") return Ok();
-    kind = "1";
+    kind = characters ? "3" : "1";
     limit = size != kNoSize ? size : fixed ? 1 : most;
   } else if (IsOneOf(first, {"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
     if (size != kNoSize && (size < 1 || size > 38)) return Fail(1727, column);
@@ -356,6 +356,7 @@ Status RewriteColumnDefinition(const Cursor& sig, std::size_t k, const std::stri
   std::string words;
   std::string sizes;
   bool haveSizes = false;
+  bool characters = false;
   std::string check;
   if (!isConstraint) {
     while (typeEnd < sig.Count()) {
@@ -367,10 +368,12 @@ Status RewriteColumnDefinition(const Cursor& sig, std::size_t k, const std::stri
           const Token& inner = sig.At(j);
           if (IsSymbol(inner, '(')) ++depth;
           if (IsSymbol(inner, ')') && --depth == 0) break;
-          // Oracle's length semantics (20 CHAR, 20 BYTE) are sizes in bytes here.
+          // Oracle's length semantics (20 CHAR, 20 BYTE) are sizes in bytes to describe;
+          // the check counts characters where the definition says so.
           if (j > typeEnd && !haveSizes && inner.type != TokenType::kWord) {
             sizes += std::string(inner.text);
           }
+          if (j > typeEnd && !haveSizes && IsWord(inner, "CHAR")) characters = true;
         }
         haveSizes = true;
         typeEnd = j + 1;
@@ -384,7 +387,7 @@ Status RewriteColumnDefinition(const Cursor& sig, std::size_t k, const std::stri
     if (!words.empty()) {
       std::string column =
           first.type == TokenType::kQuotedWord ? Unquote(first.text) : Upper(first.text);
-      Status status = ColumnTypeCheck(words, sizes, table, column, check);
+      Status status = ColumnTypeCheck(words, sizes, characters, table, column, check);
       if (!status.ok()) return status;
       out[sig.Index(typeStart)] = SqliteColumnType(words, sizes);
       for (std::size_t j = sig.Index(typeStart) + 1; j < sig.Index(typeEnd - 1) + 1; ++j) {

@@ -21,7 +21,7 @@ class DeclaredTypesTest : public LocalDatabase {
 TEST_F(DeclaredTypesTest, InsertAndUpdateRefuseValuesThatDoNotFit) {
   ASSERT_TRUE(Exec(*shop,
                    "CREATE TABLE T (ID NUMBER, A VARCHAR2(5), B CHAR(2), C VARCHAR2(20), "
-                   "N NUMBER(5,2), D DATE, R ROWID, F FLOAT)")
+                   "N NUMBER(5,2), D DATE, R ROWID, F FLOAT, S VARCHAR2(3 CHAR))")
                   .ok());
   ASSERT_TRUE(Exec(*shop, "INSERT INTO T (ID, A) VALUES (1, 'abc')").ok());
   struct Case {
@@ -39,6 +39,9 @@ TEST_F(DeclaredTypesTest, InsertAndUpdateRefuseValuesThatDoNotFit) {
       {"sizes are bytes", "INSERT INTO T (C) VALUES ('ЖЖЖЖЖЖЖЖЖЖЖ')", 12899,
        "ORA-12899: value too large for column \"SHOP\".\"T\".\"C\" (actual: 22, maximum: 20)"},
       {"ten two-byte letters fit", "INSERT INTO T (C) VALUES ('ЖЖЖЖЖЖЖЖЖЖ')", 0, ""},
+      {"sizes in characters", "INSERT INTO T (S) VALUES ('ЖЖЖ')", 0, ""},
+      {"one character over", "INSERT INTO T (S) VALUES ('ЖЖЖЖ')", 12899,
+       "ORA-12899: value too large for column \"SHOP\".\"T\".\"S\" (actual: 4, maximum: 3)"},
       {"a number's text counts", "INSERT INTO T (A) VALUES (123456)", 12899, nullptr},
       {"update too", "UPDATE T SET A = A || 'xyz' WHERE ID = 1", 12899, nullptr},
       {"insert select too", "INSERT INTO T (A) SELECT A || A FROM T WHERE ID = 1", 12899, nullptr},
@@ -64,7 +67,7 @@ TEST_F(DeclaredTypesTest, InsertAndUpdateRefuseValuesThatDoNotFit) {
     }
   }
   // A refused statement leaves nothing behind, the others keep their rows.
-  EXPECT_EQ(One(*shop, "SELECT COUNT(*) FROM T"), "7");
+  EXPECT_EQ(One(*shop, "SELECT COUNT(*) FROM T"), "8");
   EXPECT_EQ(One(*shop, "SELECT A FROM T WHERE ID = 1"), "abc");
 }
 

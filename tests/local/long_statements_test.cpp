@@ -61,8 +61,8 @@ TEST_F(LongStatementsTest, ChainsOfAnyLengthComeBackByteForByte) {
                          std::to_string(++id) + ", " + Chain(c.value) + ")";
     oci::Status status = Exec(*shop, insert);
     ASSERT_TRUE(status.ok()) << status.code << " " << status.detail.substr(0, 200);
-    Value fetched = One(*shop, "SELECT " + std::string(c.column) +
-                                   " FROM T WHERE ID = " + std::to_string(id));
+    Value fetched =
+        One(*shop, "SELECT " + std::string(c.column) + " FROM T WHERE ID = " + std::to_string(id));
     ASSERT_TRUE(fetched.has_value());
     EXPECT_TRUE(*fetched == c.value) << "fetched " << fetched->size() << " bytes";
   }
@@ -95,11 +95,13 @@ TEST_F(LongStatementsTest, DeepExpressionsGiveAnError) {
       "SELECT " + std::string(depth, '-') + "1 FROM DUAL",
       "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')') + " FROM DUAL",
       "SELECT TO_DATE('2000-01-01', 'YYYY-MM-DD') + " + std::string(depth, '-') + "1 FROM DUAL",
-      "SELECT 1" + [&] {
-        std::string sum;
-        for (int i = 0; i < 100000; ++i) sum += "+1";
-        return sum;
-      }() + " FROM DUAL",
+      "SELECT 1" +
+          [&] {
+            std::string sum;
+            for (int i = 0; i < 100000; ++i) sum += "+1";
+            return sum;
+          }() +
+          " FROM DUAL",
   };
   for (const std::string& sql : statements) {
     Rows rows;
