@@ -91,17 +91,18 @@ TEST_F(LongStatementsTest, FoldedChainsMeanWhatThePiecesMeant) {
 
 TEST_F(LongStatementsTest, DeepExpressionsGiveAnError) {
   const std::size_t depth = 1000000;
+  // "-+-+": two minus signs in a row would start a comment.
+  std::string signs;
+  for (std::size_t i = 0; i < depth; ++i) signs += i % 2 == 0 ? '-' : '+';
+  std::string sum;
+  for (int i = 0; i < 100000; ++i) sum += "+1";
   const std::string statements[] = {
-      "SELECT " + std::string(depth, '-') + "1 FROM DUAL",
+      "SELECT " + signs + "1 FROM DUAL",
       "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')') + " FROM DUAL",
-      "SELECT TO_DATE('2000-01-01', 'YYYY-MM-DD') + " + std::string(depth, '-') + "1 FROM DUAL",
-      "SELECT 1" +
-          [&] {
-            std::string sum;
-            for (int i = 0; i < 100000; ++i) sum += "+1";
-            return sum;
-          }() +
-          " FROM DUAL",
+      "SELECT TO_DATE('2000-01-01', 'YYYY-MM-DD') + " + signs + "1 FROM DUAL",
+      "SELECT TO_DATE('2000-01-01', 'YYYY-MM-DD') - " + std::string(depth, '(') + "1" +
+          std::string(depth, ')') + " FROM DUAL",
+      "SELECT 1" + sum + " FROM DUAL",
   };
   for (const std::string& sql : statements) {
     Rows rows;
