@@ -149,5 +149,7 @@ using DriverModuleEntry = LogonFunction (*)();
 
 // The Oracle message for an error number, without the "ORA-NNNNN: " prefix; "" when unknown.
 std::string_view OracleMessage(int code);
+// "ORA-NNNNN: message", with the driver's detail where Oracle puts it.
+std::string OracleErrorText(int code, std::string detail);
 
 }  // namespace oci

@@ -1,5 +1,7 @@
 #include "oci/driver.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace oci {
@@ -81,6 +83,13 @@ constexpr std::pair<int, std::string_view> kMessages[] = {
     {1410, "invalid ROWID"},
     {1481, "invalid number format model"},
     {2290, "check constraint violated"},
+    {910, "specified length too long for its datatype"},
+    {972, "identifier is too long"},
+    {1723, "zero-length columns are not allowed"},
+    {1724, "floating point precision is out of range (1 to 126)"},
+    {1727, "numeric precision specifier is out of range (1 to 38)"},
+    {1728, "numeric scale specifier is out of range (-84 to 127)"},
+    {12899, "value too large for column"},
 };
 
 }  // namespace
@@ -90,6 +99,26 @@ std::string_view OracleMessage(int code) {
     if (number == code) return message;
   }
   return {};
+}
+
+std::string OracleErrorText(int code, std::string detail) {
+  char number[16];
+  std::snprintf(number, sizeof number, "ORA-%05u: ", static_cast<unsigned>(code));
+  std::string text = number;
+  // Oracle names the identifier in double quotes before its words.
+  if (code == 904 && !detail.empty() && detail.find_first_of(" :\n") == std::string::npos) {
+    text += "\"" + detail + "\": ";
+    detail.clear();
+  }
+  std::string_view message = OracleMessage(code);
+  if (message.empty()) {
+    text += "Message " + std::to_string(code) + " not found";
+  } else {
+    text += message;
+  }
+  // ... and the column straight after them: value too large for column "S"."T"."C".
+  if (!detail.empty()) text += (code == 12899 ? " " : ": ") + detail;
+  return text;
 }
 
 }  // namespace oci

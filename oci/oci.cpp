@@ -554,11 +554,6 @@ int oexfet(OciArea* cursor, std::uint32_t rows, int /*cancel*/, int exact) {
 
 int oerhms(OciArea* lda, std::uint16_t code, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
-  std::string text;
-  char number[16];
-  std::snprintf(number, sizeof number, "ORA-%05u: ", static_cast<unsigned>(code));
-  text = number;
-  std::string_view message = OracleMessage(code);
   std::string detail;
   {
     Registry& registry = TheRegistry();
@@ -568,20 +563,7 @@ int oerhms(OciArea* lda, std::uint16_t code, char* buffer, int size) {
       detail = found->second.detail;
     }
   }
-  if (code == kOraInvalidIdentifier) {
-    // Oracle names the identifier in double quotes before its words.
-    bool bareName = !detail.empty() && detail.find_first_of(" :\n") == std::string::npos;
-    if (bareName) {
-      text += "\"" + detail + "\": ";
-      detail.clear();
-    }
-  }
-  if (message.empty()) {
-    text += "Message " + std::to_string(code) + " not found";
-  } else {
-    text += message;
-  }
-  if (!detail.empty()) text += ": " + detail;
+  std::string text = OracleErrorText(code, detail);
   text += '\n';
   std::size_t placed = std::min(text.size(), static_cast<std::size_t>(size) - 1);
   std::memcpy(buffer, text.data(), placed);

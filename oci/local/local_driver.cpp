@@ -79,7 +79,14 @@ Status SyntaxError(std::string_view message, std::string_view sql, StatementKind
 
 // The Oracle error for a failed SQLite call, with SQLite's own words as the detail.
 Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind kind) {
-  if (!state.errors.first.ok()) return std::exchange(state.errors.first, {});
+  if (!state.errors.first.ok()) {
+    Status first = std::exchange(state.errors.first, {});
+    // The column check knows its table and column; the schema is the session's own.
+    if (first.code == 12899 || first.code == 1438) {
+      first.detail = "\"" + state.facts.user + "\"." + first.detail;
+    }
+    return first;
+  }
   if (!state.denial.ok()) return std::exchange(state.denial, {});
   std::string message = local::SqliteMessage(state.db);
   std::string detail = local::WithoutAliases(message);
@@ -200,6 +207,12 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     case SQLITE_DETACH:
       return Deny(state, "ATTACH and DETACH are not allowed");
     case SQLITE_PRAGMA:
+      // ALTER TABLE ADD of a column with a check tests the existing rows through this
+      // read-only one, on the own schema.
+      if (a1 != nullptr && sqlite3_stricmp(a1, "quick_check") == 0 && database != nullptr &&
+          std::strcmp(database, "main") == 0) {
+        return SQLITE_OK;
+      }
       return Deny(state, "PRAGMA is not allowed");
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:

@@ -3,9 +3,11 @@
 #include "oci/date_format.h"
 #include "oci/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,8 @@ namespace {
 constexpr int kInvalidNumber = 1722;
 constexpr int kInvalidFormatModel = 1481;
 constexpr int kInvalidRowid = 1410;
+constexpr int kValueTooLarge = 12899;
+constexpr int kPrecisionTooLarge = 1438;
 
 FunctionErrors* Errors(sqlite3_context* context) {
   return static_cast<FunctionErrors*>(sqlite3_user_data(context));
@@ -174,6 +178,77 @@ void Chr(sqlite3_context* context, int, sqlite3_value** argv) {
   long long code = static_cast<long long>(std::trunc(number));
   char byte = static_cast<char>(((code % 256) + 256) % 256);
   sqlite3_result_text(context, &byte, 1, SQLITE_TRANSIENT);
+}
+
+// ORA_CHECK(value, 'KIND LIMIT "TABLE"."COLUMN"'): the constraint that keeps a column's
+// values to its declared type. Kind 1: text of at most limit bytes, 3: characters; 2: a number
+// below 10^limit; 12: a date in the stored form; 11: a ROWID.
+void CheckValue(sqlite3_context* context, int, sqlite3_value** argv) {
+  int storage = sqlite3_value_type(argv[0]);
+  if (storage == SQLITE_NULL) return sqlite3_result_int(context, 1);
+  std::string_view spec = Text(argv[1]);
+  int kind = 0;
+  long long limit = 0;
+  const char* end = spec.data() + spec.size();
+  const char* at = std::from_chars(spec.data(), end, kind).ptr;
+  if (at < end) at = std::from_chars(at + 1, end, limit).ptr;
+  std::string_view where =
+      spec.substr(std::min(spec.size(), static_cast<std::size_t>(at - spec.data()) + 1));
+  bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
+  switch (kind) {
+    case 1:
+    case 3: {
+      auto actual = static_cast<long long>(storage == SQLITE_BLOB ? sqlite3_value_bytes(argv[0])
+                                                                  : Text(argv[0]).size());
+      if (kind == 3 && storage != SQLITE_BLOB && actual > limit) {
+        // Characters of UTF-8: every byte but the continuation bytes starts one.
+        std::string_view text = Text(argv[0]);
+        actual = std::count_if(text.begin(), text.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+      }
+      if (actual <= limit) break;
+      return Raise(context,
+                   Fail(kValueTooLarge, std::string(where) + " (actual: " + std::to_string(actual) +
+                                            ", maximum: " + std::to_string(limit) + ")"));
+    }
+    case 2: {
+      if (!number) return Raise(context, Fail(kInvalidNumber, std::string(Text(argv[0]))));
+      if (limit >= 300) break;
+      bool tooLarge = false;
+      if (storage == SQLITE_INTEGER && limit >= 0 && limit <= 18) {
+        long long bound = 1;
+        for (long long i = 0; i < limit; ++i) bound *= 10;
+        long long value = sqlite3_value_int64(argv[0]);
+        tooLarge = value >= bound || value <= -bound;
+      } else {
+        tooLarge = std::fabs(sqlite3_value_double(argv[0])) >= std::pow(10.0, limit);
+      }
+      if (tooLarge) return Raise(context, Fail(kPrecisionTooLarge, std::string(where)));
+      break;
+    }
+    case 12: {
+      if (storage != SQLITE_TEXT) {
+        return Raise(context,
+                     Fail(932, number ? "expected DATE got NUMBER" : "expected DATE got BINARY"));
+      }
+      OracleDate date;
+      Status status = ParseStorageText(Text(argv[0]), date);
+      if (!status.ok()) {
+        if (status.detail.empty()) status.detail = std::string(Text(argv[0]));
+        return Raise(context, status);
+      }
+      break;
+    }
+    case 11:
+      if (storage != SQLITE_TEXT || !IsRowidText(Text(argv[0]))) {
+        return Raise(context, Fail(kInvalidRowid, std::string(Text(argv[0]))));
+      }
+      break;
+    default:
+      break;
+  }
+  sqlite3_result_int(context, 1);
 }
 
 void Nvl(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -374,6 +449,7 @@ bool RegisterOracleFunctions(sqlite3* db, FunctionErrors* errors) {
       {"SYSDATE", 0, Sysdate, false},
       {"ORA_DATE_ADD", 2, DateAdd, true},
       {"ORA_DATE_DIFF", 2, DateDiff, true},
+      {"ORA_CHECK", 2, CheckValue, true},
   };
   for (const Entry& e : entries) {
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0);

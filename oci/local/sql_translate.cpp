@@ -1,7 +1,10 @@
 #include "oci/local/sql_translate.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <set>
 
@@ -10,6 +13,8 @@ namespace oci::local {
 namespace {
 
 constexpr std::string_view kAliasPrefix = "ora$";
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr std::size_t kNoIndex = std::string::npos;
 
 enum class TokenType { kSpace, kComment, kWord, kQuotedWord, kString, kNumber, kSymbol };
 
@@ -26,12 +31,128 @@ bool IsWordChar(unsigned char c) {
   return IsWordStart(c) || std::isdigit(c) || c == '$' || c == '#';
 }
 
-std::vector<Token> Tokenize(std::string_view sql) {
+bool IsSymbolText(const Token& token, char symbol) {
+  return token.type == TokenType::kSymbol && token.text.size() == 1 && token.text[0] == symbol;
+}
+
+// Folds constant chains 'a'||CHR(10)||'b', as the export writes text with bytes that are not
+// plain, into one literal while the text is read: neither the token list nor SQLite's
+// expression tree (at most 1000 deep) then grows with the number of pieces.
+class ChainFolder {
+ public:
+  ChainFolder(std::vector<Token>& tokens, std::deque<std::string>& storage)
+      : tokens_(tokens), storage_(storage) {}
+
+  // After each token: joins a piece that has just ended to the piece before its "||". A
+  // piece's value is only read once it is known to be joined.
+  void Fold() {
+    std::size_t end = tokens_.size() - 1;
+    std::size_t start = PieceStart(end);
+    if (start == kNoIndex || start < 3) return;
+    if (!IsSymbolText(tokens_[start - 1], '|') || !IsSymbolText(tokens_[start - 2], '|')) return;
+    std::size_t before = start - 3;
+    if (before != chain_) {
+      std::size_t first = PieceStart(before);
+      if (first == kNoIndex) return;
+      // A sign binds tighter than || in SQLite: -'1'||'2' is (-'1')||'2'.
+      if (first > 0 &&
+          (IsSymbolText(tokens_[first - 1], '-') || IsSymbolText(tokens_[first - 1], '+') ||
+           IsSymbolText(tokens_[first - 1], '~'))) {
+        return;
+      }
+      Finish();
+      AppendValue(first, before);
+      chain_ = first;
+    }
+    AppendValue(start, end);
+    tokens_.resize(chain_ + 1);
+  }
+
+  // The literal of the last chain; a NUL byte cannot stand in SQLite's SQL text.
+  void Finish() {
+    if (chain_ == kNoIndex) return;
+    std::string& sql = storage_.emplace_back();
+    if (bytes_.find('\0') == std::string::npos) {
+      sql.reserve(bytes_.size() + 2);
+      sql += '\'';
+      for (char c : bytes_) {
+        sql += c;
+        if (c == '\'') sql += c;
+      }
+      sql += '\'';
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      sql = "CAST(X'";
+      for (unsigned char c : bytes_) {
+        sql += kDigits[c >> 4];
+        sql += kDigits[c & 15];
+      }
+      sql += "' AS TEXT)";
+    }
+    tokens_[chain_] = {TokenType::kString, sql};
+    chain_ = kNoIndex;
+    bytes_.clear();
+  }
+
+ private:
+  // Where the string literal, CHR(digits) or chain being folded that ends at token end
+  // starts; kNoIndex when none ends there.
+  std::size_t PieceStart(std::size_t end) const {
+    if (end == chain_) return chain_;
+    const Token& last = tokens_[end];
+    if (last.type == TokenType::kString) {
+      // X'..' and N'..' are other literals.
+      if (end > 0 && tokens_[end - 1].type == TokenType::kWord) return kNoIndex;
+      if (last.text.size() < 2 || last.text.back() != '\'') return kNoIndex;
+      return end;
+    }
+    if (!IsSymbolText(last, ')') || end < 3) return kNoIndex;
+    const Token& digits = tokens_[end - 1];
+    const Token& name = tokens_[end - 3];
+    if (digits.type != TokenType::kNumber || !IsSymbolText(tokens_[end - 2], '(') ||
+        name.type != TokenType::kWord || name.text.size() != 3 || (name.text[0] | 0x20) != 'c' ||
+        (name.text[1] | 0x20) != 'h' || (name.text[2] | 0x20) != 'r') {
+      return kNoIndex;
+    }
+    if (end > 3 && IsSymbolText(tokens_[end - 4], '.')) return kNoIndex;  // a schema's function
+    unsigned code = 0;
+    auto [next, error] =
+        std::from_chars(digits.text.data(), digits.text.data() + digits.text.size(), code);
+    if (error != std::errc{} || next != digits.text.data() + digits.text.size()) return kNoIndex;
+    return end - 3;
+  }
+
+  // Adds the value of the piece from start to end to the chain's.
+  void AppendValue(std::size_t start, std::size_t end) {
+    if (start == chain_) return;
+    std::string_view text = tokens_[start].text;
+    if (start == end) {
+      for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        bytes_ += text[i];
+        if (text[i] == '\'') ++i;
+      }
+      return;
+    }
+    std::string_view digits = tokens_[end - 1].text;
+    unsigned code = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    bytes_ += static_cast<char>(code % 256);
+  }
+
+  std::vector<Token>& tokens_;
+  std::deque<std::string>& storage_;  // the folded literals' text, which tokens point into
+  std::size_t chain_ = kNoIndex;      // the token that stands for the chain being folded
+  std::string bytes_;                 // that chain's value
+};
+
+std::vector<Token> Tokenize(std::string_view sql, std::deque<std::string>& storage) {
   std::vector<Token> tokens;
+  ChainFolder folder(tokens, storage);
   std::size_t i = 0;
   const std::size_t n = sql.size();
   auto push = [&](TokenType type, std::size_t start) {
     tokens.push_back({type, sql.substr(start, i - start)});
+    if (type == TokenType::kString || type == TokenType::kSymbol) folder.Fold();
   };
   while (i < n) {
     std::size_t start = i;
@@ -80,6 +201,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
       push(TokenType::kSymbol, start);
     }
   }
+  folder.Finish();
   return tokens;
 }
 
@@ -98,9 +220,7 @@ std::string Unquote(std::string_view quoted) {
   return name;
 }
 
-bool IsSymbol(const Token& token, char symbol) {
-  return token.type == TokenType::kSymbol && token.text.size() == 1 && token.text[0] == symbol;
-}
+bool IsSymbol(const Token& token, char symbol) { return IsSymbolText(token, symbol); }
 
 bool IsWord(const Token& token, std::string_view upperWord) {
   if (token.type != TokenType::kWord || token.text.size() != upperWord.size()) return false;
@@ -147,10 +267,87 @@ class Cursor {
   std::vector<std::size_t> significant_;
 };
 
-// Replaces the column types of one column definition starting at significant token k;
-// returns the significant index after the definition (at its ',' or ')').
-std::size_t RewriteColumnDefinition(const Cursor& sig, std::size_t k,
-                                    std::vector<std::string>& out) {
+// The numbers of a type's parentheses ("10,2", "*,2"); kNoSize for '*' or none.
+constexpr long long kNoSize = -1000;
+// More digits than any double has before its point.
+constexpr long long kNoDigitLimit = 400;
+
+std::vector<long long> SizeNumbers(std::string_view sizes) {
+  std::vector<long long> numbers;
+  while (!sizes.empty()) {
+    std::string_view part = sizes.substr(0, sizes.find(','));
+    sizes.remove_prefix(std::min(sizes.size(), part.size() + 1));
+    long long value = kNoSize;
+    auto [next, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    // Digits past any limit are a size too large, not no size.
+    if (error == std::errc::result_out_of_range) value = part[0] == '-' ? -(1LL << 62) : 1LL << 62;
+    numbers.push_back(value);
+  }
+  return numbers;
+}
+
+std::string QuotedName(std::string_view name, char quote) {
+  std::string quoted(1, quote);
+  for (char c : name) {
+    quoted += c;
+    if (c == quote) quoted += c;
+  }
+  return quoted + quote;
+}
+
+// The server's limits on a column's type, and the check that keeps its values to the type,
+// as a column constraint ("" for a type without one). Oracle's lengths are bytes here.
+Status ColumnTypeCheck(const std::string& words, std::string_view sizes, bool characters,
+                       const std::string& table, const std::string& column, std::string& check) {
+  std::string first = words.substr(0, words.find(' '));
+  std::vector<long long> numbers = SizeNumbers(sizes);
+  long long size = numbers.empty() ? kNoSize : numbers[0];
+  long long scale = numbers.size() > 1 ? numbers[1] : kNoSize;
+  bool varying = IsOneOf(first, {"VARCHAR2", "VARCHAR", "NVARCHAR2"}) ||
+                 (first == "CHARACTER" && words.find("VARYING") != std::string::npos);
+  bool fixed = !varying && IsOneOf(first, {"CHAR", "NCHAR", "CHARACTER"});
+  std::string kind;
+  long long limit = 0;
+  if (varying || fixed || first == "RAW") {
+    long long most = varying ? 4000 : 2000;
+    if (size == 0) return Fail(1723, column);
+    if (size > most) return Fail(910, column);
+    if (first == "RAW") return Ok();
+    kind = characters ? "3" : "1";
+    limit = size != kNoSize ? size : fixed ? 1 : most;
+  } else if (IsOneOf(first, {"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
+    if (size != kNoSize && (size < 1 || size > 38)) return Fail(1727, column);
+    if (scale != kNoSize && (scale < -84 || scale > 127)) return Fail(1728, column);
+    kind = "2";
+    // NUMBER(p,s) holds values below 10^(p-s).
+    limit = size == kNoSize ? kNoDigitLimit : size - (scale == kNoSize ? 0 : scale);
+  } else if (first == "FLOAT") {
+    if (size != kNoSize && (size < 1 || size > 126)) return Fail(1724, column);
+    kind = "2";
+    limit = kNoDigitLimit;
+  } else if (IsOneOf(first, {"INTEGER", "INT", "SMALLINT", "REAL", "DOUBLE", "BINARY_FLOAT",
+                             "BINARY_DOUBLE"})) {
+    kind = "2";
+    limit = kNoDigitLimit;
+  } else if (first == "DATE") {
+    kind = "12";
+  } else if (first == "ROWID") {
+    kind = "11";
+  } else {
+    return Ok();
+  }
+  std::string where = QuotedName(table, '"') + "." + QuotedName(column, '"');
+  // One literal for the rest: each INSERT compiles the checks again, and the fewer their
+  // terms, the less a bulk load pays for them.
+  std::string spec = kind + " " + std::to_string(limit) + " " + where;
+  check = " CHECK(ORA_CHECK(" + QuotedName(column, '"') + "," + QuotedName(spec, '\'') + "))";
+  return Ok();
+}
+
+// Replaces the column types of one column definition starting at significant token k, and
+// sets end to the significant index after it (at its ',' or ')').
+Status RewriteColumnDefinition(const Cursor& sig, std::size_t k, const std::string& table,
+                               std::vector<std::string>& out, std::size_t& end) {
   const Token& first = sig.At(k);
   bool isConstraint =
       first.type == TokenType::kWord &&
@@ -160,6 +357,8 @@ std::size_t RewriteColumnDefinition(const Cursor& sig, std::size_t k,
   std::string words;
   std::string sizes;
   bool haveSizes = false;
+  bool characters = false;
+  std::string check;
   if (!isConstraint) {
     while (typeEnd < sig.Count()) {
       const Token& token = sig.At(typeEnd);
@@ -170,10 +369,12 @@ std::size_t RewriteColumnDefinition(const Cursor& sig, std::size_t k,
           const Token& inner = sig.At(j);
           if (IsSymbol(inner, '(')) ++depth;
           if (IsSymbol(inner, ')') && --depth == 0) break;
-          // Oracle's length semantics (20 CHAR, 20 BYTE) are sizes in bytes here.
+          // Oracle's length semantics (20 CHAR, 20 BYTE) are sizes in bytes to describe;
+          // the check counts characters where the definition says so.
           if (j > typeEnd && !haveSizes && inner.type != TokenType::kWord) {
             sizes += std::string(inner.text);
           }
+          if (j > typeEnd && !haveSizes && IsWord(inner, "CHAR")) characters = true;
         }
         haveSizes = true;
         typeEnd = j + 1;
@@ -185,6 +386,10 @@ std::size_t RewriteColumnDefinition(const Cursor& sig, std::size_t k,
       ++typeEnd;
     }
     if (!words.empty()) {
+      std::string column =
+          first.type == TokenType::kQuotedWord ? Unquote(first.text) : Upper(first.text);
+      Status status = ColumnTypeCheck(words, sizes, characters, table, column, check);
+      if (!status.ok()) return status;
       out[sig.Index(typeStart)] = SqliteColumnType(words, sizes);
       for (std::size_t j = sig.Index(typeStart) + 1; j < sig.Index(typeEnd - 1) + 1; ++j) {
         out[j].clear();
@@ -203,45 +408,57 @@ std::size_t RewriteColumnDefinition(const Cursor& sig, std::size_t k,
     }
     if (IsSymbol(token, ',') && depth == 0) break;
   }
-  return j;
+  if (!check.empty()) out[sig.Index(j - 1)] += check;
+  end = j;
+  return Ok();
+}
+
+std::string NameOf(const Token& token) {
+  return token.type == TokenType::kQuotedWord ? Unquote(token.text) : Upper(token.text);
 }
 
 // CREATE TABLE name (definitions) and ALTER TABLE name ADD [COLUMN] definition.
-void RewriteColumnTypes(const Cursor& sig, std::vector<std::string>& out) {
-  if (sig.Count() < 4) return;
+Status RewriteColumnTypes(const Cursor& sig, std::vector<std::string>& out) {
+  if (sig.Count() < 4) return Ok();
   std::string verb = Upper(sig.At(0).text);
   std::size_t k = 1;
   if (verb == "CREATE") {
     while (k < sig.Count() && !IsWord(sig.At(k), "TABLE")) {
-      if (k > 3) return;
+      if (k > 3) return Ok();
       ++k;
     }
     ++k;  // past TABLE
     if (IsWord(sig.At(k), "IF")) k += 3;
     ++k;  // the name
     if (IsSymbol(sig.At(k), '.')) k += 2;
-    if (!IsSymbol(sig.At(k), '(')) return;  // CREATE TABLE ... AS SELECT
+    std::string table = NameOf(sig.At(k - 1));
+    if (!IsSymbol(sig.At(k), '(')) return Ok();  // CREATE TABLE ... AS SELECT
     ++k;
     while (k < sig.Count()) {
-      k = RewriteColumnDefinition(sig, k, out);
+      Status status = RewriteColumnDefinition(sig, k, table, out, k);
+      if (!status.ok()) return status;
       if (!IsSymbol(sig.At(k), ',')) break;
       ++k;
     }
   } else if (verb == "ALTER" && IsWord(sig.At(1), "TABLE")) {
     k = 3;
     if (IsSymbol(sig.At(k), '.')) k += 2;
-    if (!IsWord(sig.At(k), "ADD")) return;
+    std::string table = NameOf(sig.At(k - 1));
+    if (!IsWord(sig.At(k), "ADD")) return Ok();
     ++k;
     if (IsWord(sig.At(k), "COLUMN")) ++k;
+    std::size_t end = 0;
     if (IsSymbol(sig.At(k), '(')) {
       // Oracle's ADD (definition): SQLite takes one definition without parentheses.
       out[sig.Index(k)] = " ";
-      std::size_t end = RewriteColumnDefinition(sig, k + 1, out);
+      Status status = RewriteColumnDefinition(sig, k + 1, table, out, end);
+      if (!status.ok()) return status;
       if (IsSymbol(sig.At(end), ')')) out[sig.Index(end)] = " ";
     } else {
-      RewriteColumnDefinition(sig, k, out);
+      return RewriteColumnDefinition(sig, k, table, out, end);
     }
   }
+  return Ok();
 }
 
 // The last significant index of the term starting at k (a literal, a name, a call, a
@@ -255,9 +472,10 @@ std::size_t EndOfTerm(const Cursor& sig, std::size_t k) {
     }
     return std::string::npos;
   };
+  // Signs are passed over in a loop: a text may hold a million of them.
+  while (k < sig.Count() && (IsSymbol(sig.At(k), '-') || IsSymbol(sig.At(k), '+'))) ++k;
   if (k >= sig.Count()) return std::string::npos;
   const Token& token = sig.At(k);
-  if (IsSymbol(token, '-') || IsSymbol(token, '+')) return EndOfTerm(sig, k + 1);
   if (token.type == TokenType::kNumber || token.type == TokenType::kString) return k;
   if (IsSymbol(token, '(')) return closing(k);
   if (token.type != TokenType::kWord && token.type != TokenType::kQuotedWord)
@@ -308,10 +526,6 @@ struct NameRoles {
   // schema attached under another name: names in it stay bare, so they mean its own schema.
   bool keepsText = false;
 };
-
-std::string NameOf(const Token& token) {
-  return token.type == TokenType::kWord ? Upper(token.text) : Unquote(token.text);
-}
 
 bool IsName(const Token& token) {
   return token.type == TokenType::kWord || token.type == TokenType::kQuotedWord;
@@ -441,7 +655,8 @@ std::string WithoutAliases(std::string text) {
 
 Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup,
                           Translation& translation) {
-  std::vector<Token> tokens = Tokenize(oracleSql);
+  std::deque<std::string> folded;
+  std::vector<Token> tokens = Tokenize(oracleSql, folded);
   // SQLite takes a "/*" that is never closed as a comment to the end, which would hide every
   // clause after it; Oracle refuses it.
   if (!tokens.empty() && tokens.back().type == TokenType::kComment) {
@@ -496,6 +711,10 @@ Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup
     if (token.type == TokenType::kWord || token.type == TokenType::kQuotedWord) {
       bool bare = token.type == TokenType::kWord;
       std::string name = bare ? Upper(token.text) : Unquote(token.text);
+      // Names that a definition makes follow the server's limit; older names stay readable.
+      if (translation.kind == StatementKind::kDdl && name.size() > kMaxNameBytes) {
+        return Fail(972, name);
+      }
       if (bare) out[i] = name;
       const Token& next = sig.At(k + 1);
       const Token& afterNext = sig.At(k + 2);
@@ -545,12 +764,23 @@ Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup
       if (!prefixed && !concatenated) out[i] = "NULL";
     }
   }
-  if (translation.kind == StatementKind::kDdl) RewriteColumnTypes(sig, out);
+  if (translation.kind == StatementKind::kDdl) {
+    Status status = RewriteColumnTypes(sig, out);
+    if (!status.ok()) return status;
+  }
   std::vector<std::string> prefix(tokens.size());
   std::vector<std::string> suffix(tokens.size());
   RewriteDateArithmetic(sig, out, prefix, suffix);
 
-  for (std::size_t i = 0; i < out.size(); ++i) translation.sql += prefix[i] + out[i] + suffix[i];
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    size += prefix[i].size() + out[i].size() + suffix[i].size();
+  translation.sql.reserve(size);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    translation.sql += prefix[i];
+    translation.sql += out[i];
+    translation.sql += suffix[i];
+  }
   return Ok();
 }
 

@@ -308,7 +308,7 @@ TEST_F(SessionTest, TextKeepsItsBytesAndNumbersTheirOracleForm) {
       {"L", "'00123'", "00123"},
       {"L", "'1e5'", "1e5"},
       {"L", "' 12 '", " 12 "},
-      {"R", "'00000001'", "00000001"},
+      {"R", "'000000000000000012'", "000000000000000012"},
       {"V", "'trailing  '", "trailing  "},
       {"V", "''", std::nullopt},
       {"N", "0.5", ".5"},
@@ -335,18 +335,18 @@ TEST_F(SessionTest, TextKeepsItsBytesAndNumbersTheirOracleForm) {
 TEST_F(SessionTest, TablesMadeOtherWaysKeepTextToo) {
   ASSERT_TRUE(Exec(*shop, "CREATE TABLE W (ID NUMBER)").ok());
   ASSERT_TRUE(Exec(*shop, "ALTER TABLE W ADD (L LONG)").ok());
-  ASSERT_TRUE(Exec(*shop, "alter table w add r rowid not null default '0'").ok());
-  ASSERT_TRUE(Exec(*shop, "INSERT INTO W (ID,L,R) VALUES (1,'007','0012')").ok());
+  ASSERT_TRUE(Exec(*shop, "alter table w add r rowid not null default '000000000000000000'").ok());
+  ASSERT_TRUE(Exec(*shop, "INSERT INTO W (ID,L,R) VALUES (1,'007','000000000000000012')").ok());
   ASSERT_TRUE(Exec(*shop, "CREATE TABLE W2 AS SELECT * FROM W").ok());
   Rows rows;
   std::vector<oci::ColumnDescription> columns;
   ASSERT_TRUE(Query(*shop, "SELECT L, R FROM W", rows, &columns).ok());
-  EXPECT_EQ(rows, (Rows{{"007", "0012"}}));
+  EXPECT_EQ(rows, (Rows{{"007", "000000000000000012"}}));
   EXPECT_EQ(columns[0].dbType, 8);
   EXPECT_EQ(columns[1].dbType, 11);
   EXPECT_EQ(columns[1].nullOk, 0);
   ASSERT_TRUE(Query(*shop, "SELECT L, R FROM W2", rows).ok());
-  EXPECT_EQ(rows, (Rows{{"007", "0012"}}));
+  EXPECT_EQ(rows, (Rows{{"007", "000000000000000012"}}));
 }
 
 TEST_F(SessionTest, EveryByteFrom1To255RoundTrips) {

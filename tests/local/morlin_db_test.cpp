@@ -1,7 +1,12 @@
 // morlin-db as a user runs it: scripts run back, failures with their line, the demo.
 #include "tests/local/local_fixture.h"
 
+#include "export/output_file.h"
+#include "export/sql_writer.h"
+
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -129,6 +134,68 @@ TEST_F(MorlinDbTest, UsageAndLogonErrors) {
   EXPECT_EQ(Run("grant " + folder + " HR SHOP").exitCode, 0);
   EXPECT_EQ(Run("grant " + folder + " HR NOBODY").exitCode, 1);
   EXPECT_EQ(Run("create " + folder).exitCode, 1);  // already a database
+}
+
+// Values the export writes as long CHR chains: read from one database, written by the SQL
+// writer, run back into another one with morlin-db and read there byte for byte.
+TEST_F(MorlinDbTest, LongChainsRunBackByteForByte) {
+  const std::string table = "CREATE TABLE LV (ID NUMBER, L LONG, V VARCHAR2(4000));\nCOMMIT;\n";
+  AddUser("SHOP");
+  ASSERT_EQ(RunScript("SHOP", table).exitCode, 0);
+  std::string controls;
+  for (std::size_t i = 0; i < (1u << 20); ++i) controls += static_cast<char>(1 + i % 31);
+  std::string letters;
+  for (int i = 0; i < 2000; ++i) letters += "Ж";
+  {
+    auto shop = Logon("SHOP");
+    ASSERT_TRUE(Exec(*shop, "INSERT INTO LV (ID, V) VALUES (1, '" + letters + "')").ok());
+    ASSERT_TRUE(Exec(*shop, "CREATE TABLE C (X LONG)").ok());
+    // The control characters come in through the session's own functions.
+    ASSERT_TRUE(Exec(*shop,
+                     "INSERT INTO C (X) VALUES (CHR(1)||CHR(2)||CHR(3)||CHR(4)||CHR(5)||CHR(6)||"
+                     "CHR(7)||CHR(8)||CHR(9)||CHR(10)||CHR(11)||CHR(12)||CHR(13)||CHR(14)||"
+                     "CHR(15)||CHR(16)||CHR(17)||CHR(18)||CHR(19)||CHR(20)||CHR(21)||CHR(22)||"
+                     "CHR(23)||CHR(24)||CHR(25)||CHR(26)||CHR(27)||CHR(28)||CHR(29)||CHR(30)||"
+                     "CHR(31))")
+                    .ok());
+    ASSERT_TRUE(Exec(*shop,
+                     "UPDATE LV SET L = (SELECT substr(replace(hex(zeroblob(33826)), "
+                     "'00', X), 1, 1048576) FROM C)")
+                    .ok());
+    ASSERT_EQ(One(*shop, "SELECT L FROM LV"), controls);
+    ASSERT_TRUE(Exec(*shop, "COMMIT").ok());
+  }
+  std::string script = root + "/LV.SQL";
+  {
+    auto shop = Logon("SHOP");
+    std::unique_ptr<oci::Statement> select;
+    ASSERT_TRUE(shop->Prepare("SELECT ID, L, V FROM LV", select).ok());
+    ASSERT_TRUE(select->Execute().ok());
+    ASSERT_TRUE(select->Fetch().ok());
+    int fd = ::open(script.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    OutputBuffer out(fd);
+    out.Write("INSERT INTO LV (ID,L,V) VALUES (1,");
+    for (int column : {1, 2}) {
+      oci::Field field = select->Column(column);
+      WriteSqlString(field.data, field.size, out);
+      out.Write(column == 1 ? "," : ");\n");
+    }
+    EXPECT_TRUE(out.Flush());
+    ::close(fd);
+  }
+  folder = root + "/second";
+  ASSERT_TRUE(oci::local::CreateDatabase(folder).ok());
+  AddUser("SHOP");
+  ASSERT_EQ(RunScript("SHOP", table).exitCode, 0);
+  Outcome outcome = Run("run " + folder + " SHOP " + script + " --password-stdin");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err.substr(0, 300);
+  auto second = Logon("SHOP");
+  Rows rows;
+  ASSERT_TRUE(Query(*second, "SELECT L, V FROM LV", rows).ok());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0][0] == controls);
+  EXPECT_TRUE(rows[0][1] == letters);
 }
 
 TEST_F(MorlinDbTest, DemoDatabaseIsReadableByDemo) {

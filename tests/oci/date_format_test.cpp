@@ -211,7 +211,8 @@ TEST(FormatDate, ModelsUsedAgain) {
 // Models of fixed-width numbers and literal text are written by a path of their own; a "Q"
 // added at the end sends the same model down the general one.
 TEST(FormatDate, FixedWidthModelsMatchTheGeneralFormatter) {
-  const char* const models[] = {"J;SSSSS", "YYYYMMDD", "YYYY-MM-DD HH24:MI:SS", "\"at\" HH24MISS J"};
+  const char* const models[] = {"J;SSSSS", "YYYYMMDD", "YYYY-MM-DD HH24:MI:SS",
+                                "\"at\" HH24MISS J"};
   for (std::int64_t j = 1; j <= 5373484; j += 997) {
     OracleDate date = oci::FromJulianDay(j);
     if (!oci::IsValidDate(date)) continue;

@@ -95,19 +95,7 @@ std::vector<ScriptStatement> SplitScript(std::string_view script) {
 }
 
 std::string OracleErrorText(const oci::Status& status) {
-  char number[16];
-  std::snprintf(number, sizeof number, "ORA-%05d: ", status.code);
-  std::string text = number;
-  std::string detail = status.detail;
-  if (status.code == 904 && !detail.empty() && detail.find_first_of(" :\n") == std::string::npos) {
-    text += "\"" + detail + "\": ";
-    detail.clear();
-  }
-  std::string_view message = oci::OracleMessage(status.code);
-  text += message.empty() ? "Message " + std::to_string(status.code) + " not found"
-                          : std::string(message);
-  if (!detail.empty()) text += ": " + detail;
-  return text;
+  return oci::OracleErrorText(status.code, status.detail);
 }
 
 namespace {
