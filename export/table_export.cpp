@@ -226,8 +226,8 @@ TableResult WriteTableFile(ExportJob& job, const std::string& select,
       // The file is lost after a failed write; reading on would only take time.
       if (out.error() != 0) break;
     }
-    // Only the end of the rows ends the loop quietly: a cut value or a lost connection is
-    // a failure like any other.
+    // Only the end of the rows ends the loop quietly: a lost connection or a value that
+    // could not be read whole is a failure like any other.
     if (!fetched && cursor.returnCode != kEndOfRows) DbReportError(&cursor);
     result.rows = row;
   }

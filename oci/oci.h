@@ -1,5 +1,6 @@
-// The call interface: the eleven operations of the vendor's release 7 library, over
-// caller-owned 64-byte areas, answered by the driver that the host string names.
+// The call interface: the eleven operations of the vendor's release 7 library and its
+// piecewise fetch, over caller-owned 64-byte areas, answered by the driver that the host
+// string names.
 #pragma once
 
 #include <cstddef>
