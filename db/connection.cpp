@@ -1,5 +1,7 @@
 #include "db/db.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +92,30 @@ bool DbExecute(DbCursor* cursor, bool reportErrors) {
 }
 
 bool DbFetch(DbCursor* cursor) { return oci::ofetch(cursor) == 0; }
+
+bool DbFetchLong(DbCursor* cursor, std::int32_t position, std::string& value) {
+  // Each piece is as large as all read so far, so a value costs a few calls and at most
+  // twice its size; an int32 offset is the call's limit.
+  constexpr std::size_t kFirstPiece = 1 << 16;
+  constexpr std::size_t kLargestPiece = 1 << 30;
+  value.clear();
+  for (;;) {
+    std::size_t offset = value.size();
+    std::size_t piece = std::clamp(offset, kFirstPiece, kLargestPiece);
+    if (offset > static_cast<std::size_t>(INT32_MAX) - piece) {
+      cursor->returnCode = oci::kOraTruncated;
+      return false;
+    }
+    value.resize(offset + piece);
+    std::uint32_t returned = 0;
+    int failed =
+        oci::oflng(cursor, position, value.data() + offset, static_cast<std::int32_t>(piece),
+                   oci::kExtLong, &returned, static_cast<std::int32_t>(offset));
+    value.resize(offset + (failed == 0 ? returned : 0));
+    if (failed != 0) return false;
+    if (returned < piece) return true;
+  }
+}
 
 bool DbExecFetch(DbCursor* cursor, std::int32_t& rowCount) {
   bool outcome = true;

@@ -34,6 +34,10 @@ int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize, st
                std::int16_t* precision, std::int16_t* scale, std::int16_t* nullOk);
 bool DbExecute(DbCursor* cursor, bool reportErrors);
 bool DbFetch(DbCursor* cursor);
+// The whole value of the current row's item at position (from 1), however long, read in
+// pieces into value (its bytes replaced). False with the cursor's returnCode when a piece
+// could not be read; the caller reports it.
+bool DbFetchLong(DbCursor* cursor, std::int32_t position, std::string& value);
 bool DbExecFetch(DbCursor* cursor, std::int32_t& rowCount);
 std::int32_t DbCountRows(const char* tableName, const char* condition);
 

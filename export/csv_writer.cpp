@@ -50,38 +50,38 @@ void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, 
   out.Write("\n", 1);
 }
 
-void WriteCsvString(const ExportJob& job, char* text, OutputBuffer& out) {
-  std::size_t length = TrimmedLength(text);
-  text[length] = '\0';
+void WriteCsvString(const ExportJob& job, std::string_view text, OutputBuffer& out) {
+  std::size_t length = text.size();
+  while (length > 0 && text[length - 1] == ' ') --length;
   if (length == 0) return;
   out.Write(job.stringDelimiter);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
     // Bytes from 32 up, 128 to 255 included, go out in runs as they are.
     if (bytes[i] >= 32) continue;
-    out.WritePlain(text + start, i - start);
+    out.WritePlain(text.data() + start, i - start);
     out.WritePlain(kEscape.text[bytes[i]], kEscape.length[bytes[i]]);
     start = i + 1;
   }
-  out.WritePlain(text + start, length - start);
+  out.WritePlain(text.data() + start, length - start);
   out.Write(job.stringDelimiter);
 }
 
 void WriteCsvRow(const ExportJob& job, ColumnInfo* columns, int count, OutputBuffer& out) {
   for (int i = 0; i < count; ++i) {
-    ColumnInfo& column = columns[i];
+    const ColumnInfo& column = columns[i];
     if (i > 0) out.Write(job.fieldDelimiter);
     if (column.indicator < 0) continue;
     switch (column.dbType) {
       case 2:
       case 11:
       case 12:
-        out.Write(column.buffer.data(), std::strlen(column.buffer.data()));
+        out.Write(column.value());
         break;
       default:
         // VARCHAR2, LONG, CHAR, and every other type in its text form.
-        WriteCsvString(job, column.buffer.data(), out);
+        WriteCsvString(job, column.value(), out);
         break;
     }
   }

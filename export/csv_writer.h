@@ -4,16 +4,17 @@
 #include "export/export_job.h"
 #include "export/output_file.h"
 
+#include <string_view>
+
 // Removes the trailing blanks of text in place (blanks only: the empty text) and returns it.
 char* TrimTrailingBlanks(char* text);
 
 void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, OutputBuffer& out);
 
-// The line of the row that the last fetch put into the columns' buffers; string values are
-// trimmed in their buffers.
+// The line of the row that the last fetch put into the columns.
 void WriteCsvRow(const ExportJob& job, ColumnInfo* columns, int count, OutputBuffer& out);
 
-// One string value: trailing blanks removed in place; nothing at all when that leaves it
-// empty; else between the string delimiters, each byte below 32 as a backslash and its
-// decimal value.
-void WriteCsvString(const ExportJob& job, char* text, OutputBuffer& out);
+// One string value without its trailing blanks; nothing at all when that leaves it empty;
+// else between the string delimiters, each byte below 32 (NUL included) as a backslash and
+// its decimal value.
+void WriteCsvString(const ExportJob& job, std::string_view text, OutputBuffer& out);

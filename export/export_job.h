@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The row progress bar and the row status line of whoever shows the run; the progress
@@ -59,4 +60,16 @@ struct ColumnInfo {
   std::int32_t bufferLength = 0;  // length handed to the define call
   std::int32_t externalType = 5;  // always NUL-terminated text
   std::int16_t indicator = 0;     // negative when the fetched value is NULL
+
+  // What the fetch placed: NUL bytes are part of a value, so its length is the fetch's.
+  std::uint16_t fetchedLength = 0;  // bytes placed in buffer, without the terminator
+  std::uint16_t fetchCode = 0;      // the value's fetch code: 1406 when it was cut
+  bool whole = false;               // the value was cut and then read whole into wholeValue
+  std::string wholeValue;           // a value longer than buffer, read in pieces
+
+  // The fetched value's bytes.
+  std::string_view value() const {
+    if (whole) return wholeValue;
+    return {buffer.data(), fetchedLength};
+  }
 };

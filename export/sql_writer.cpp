@@ -270,8 +270,9 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
       out.WritePlain("NULL", 4);
       continue;
     }
-    const char* text = column.buffer.data();
-    std::size_t length = std::strlen(text);
+    std::string_view value = column.value();
+    const char* text = value.data();
+    std::size_t length = value.size();
     switch (column.dbType) {
       case 2:
         if (IsNumberText(text, length)) {

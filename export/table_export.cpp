@@ -15,12 +15,13 @@ namespace {
 
 constexpr std::uint16_t kEndOfRows = 1403;
 constexpr std::uint16_t kNotInSelectList = 1007;
+constexpr std::uint16_t kTruncated = 1406;
 
-// A text value larger than this is cut, and the fetch then reports the truncation: a size
-// that a driver reports as unlimited must not become one allocation per column.
-constexpr std::int32_t kLargestBuffer = 1 << 20;
-// Types outside the six are read in their text form, whose size describe does not know.
-constexpr std::int32_t kOtherTypeBuffer = 1 << 16;
+// No define buffer is larger than this, whatever size describe gives (a PostgreSQL
+// char(10485760) says 40 MB): a longer value is read whole in pieces after its fetch, so
+// memory follows the largest value, not the declared size. At this size the define's 16-bit
+// return length still counts every byte placed.
+constexpr std::int32_t kLargestBuffer = 1 << 16;
 
 std::int32_t BufferLength(const ColumnInfo& column) {
   switch (column.dbType) {
@@ -32,12 +33,25 @@ std::int32_t BufferLength(const ColumnInfo& column) {
     case 11:
     case 12:
       return 100;
-    case 8:
-      return 60000;
     default:
-      if (column.dbSize >= kLargestBuffer) return kLargestBuffer;
-      return std::max(column.dbSize + 1, kOtherTypeBuffer);
+      // LONG, and every other type in its text form, whose size describe does not know.
+      return kLargestBuffer;
   }
+}
+
+// After a fetch that cut values: each cut value read whole. False when a piece could not be
+// read, with the cursor's returnCode to report.
+bool ReadWholeValues(DbCursor* cursor, ColumnInfo* columns, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    ColumnInfo& column = columns[i];
+    if (column.fetchCode != kTruncated) continue;
+    if (!DbFetchLong(cursor, i + 1, column.wholeValue)) return false;
+    column.whole = true;
+    // A cut value longer than 32767 bytes has the indicator -2, which the writers would take
+    // for NULL; whole, it is an ordinary value.
+    column.indicator = 0;
+  }
+  return true;
 }
 
 // " WHERE condition". A "--" on the condition's last line may open a comment that runs to the
@@ -158,8 +172,9 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
     column.externalType = oci::kExtString;
     column.bufferLength = BufferLength(column);
     column.buffer.assign(static_cast<std::size_t>(column.bufferLength), '\0');
-    DbDefine(cursor, i + 1, column.buffer.data(), column.bufferLength, column.externalType,
-             &column.indicator);
+    column.whole = false;
+    DbDefineEx(cursor, i + 1, column.buffer.data(), column.bufferLength, column.externalType,
+               &column.indicator, &column.fetchedLength, &column.fetchCode);
   }
 }
 
@@ -198,7 +213,19 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
     }
     std::int64_t row = 0;
     bool fetched = false;
-    while ((fetched = DbFetch(&cursor))) {
+    bool anyWhole = false;  // the last row had values read whole
+    for (;;) {
+      fetched = DbFetch(&cursor);
+      if (anyWhole) {
+        for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
+        anyWhole = false;
+      }
+      if (!fetched) {
+        // A value longer than its buffer is read whole; the row is then written as any other.
+        if (cursor.returnCode != kTruncated) break;
+        if (!ReadWholeValues(&cursor, columns, count)) break;
+        fetched = anyWhole = true;
+      }
       ++row;
       if (row % 10 == 0 && job.rowStatusText) {
         job.rowStatusText->SetText(RowStatus(row, job.rowCount));
@@ -212,8 +239,8 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
       // The file is lost after a failed write; reading on would only take time.
       if (out.error() != 0) break;
     }
-    // Only the end of the rows ends the loop quietly: a cut value or a lost connection is
-    // a failure like any other.
+    // Only the end of the rows ends the loop quietly: a lost connection or a value that
+    // could not be read whole is a failure like any other.
     if (!fetched && cursor.returnCode != kEndOfRows) DbReportError(&cursor);
     result.rows = row;
   }

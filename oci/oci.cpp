@@ -55,6 +55,7 @@ struct Cursor {
   std::vector<ColumnDescription> columns;
   bool executed = false;
   bool endOfRows = false;
+  bool onRow = false;           // a fetch delivered the current row, whose values can be read
   std::vector<Define> defines;  // by position - 1
 };
 
@@ -324,6 +325,7 @@ Status Execute(Cursor& cursor, Logon& logon) {
   cursor.area->rowsProcessed = 0;
   cursor.executed = false;
   cursor.endOfRows = false;
+  cursor.onRow = false;
   status = cursor.statement->Execute();
   if (!status.ok()) return status;
   cursor.executed = true;
@@ -336,12 +338,14 @@ Status Execute(Cursor& cursor, Logon& logon) {
 // One row into row index `row` of the defines: 0, 1403, 1406 or the error.
 Status FetchRow(Cursor& cursor, std::size_t row) {
   if (!cursor.executed || cursor.columns.empty()) return Fail(kOraFetchOutOfSequence);
+  cursor.onRow = false;
   if (cursor.endOfRows) return Fail(kOraNoDataFound);
   Status status = cursor.statement->Fetch();
   if (status.code == kOraNoDataFound) cursor.endOfRows = true;
   if (!status.ok()) return status;
   int placed = PlaceRow(cursor, row);
-  if (placed == 0 || placed == kOraTruncated) ++cursor.area->rowsProcessed;
+  cursor.onRow = placed == 0 || placed == kOraTruncated;
+  if (cursor.onRow) ++cursor.area->rowsProcessed;
   return placed == 0 ? Ok() : Fail(placed);
 }
 
@@ -477,6 +481,7 @@ int oparse(OciArea* cursor, const char* statement, std::int32_t length, int defe
     state.columns.clear();
     state.executed = false;
     state.endOfRows = false;
+    state.onRow = false;
     state.defines.clear();
     cursor->rowsProcessed = 0;
     if (!state.parsed) return Fail(kOraNoStatementParsed);
@@ -543,11 +548,34 @@ int oexfet(OciArea* cursor, std::uint32_t rows, int /*cancel*/, int exact) {
     if (status.ok() && state.columns.empty()) status = Fail(kOraFetchOutOfSequence);
     for (std::uint32_t row = 0; status.ok() && row < rows; ++row) status = FetchRow(state, row);
     if (!status.ok() || exact == 0) return status;
-    // Exact: the rows asked for must be all there are.
+    // Exact: the rows asked for must be all there are. The driver is then past them.
+    state.onRow = false;
     Status more = state.statement->Fetch();
     if (more.ok()) return Fail(kOraExactFetchTooMany);
     if (more.code != kOraNoDataFound) return more;
     state.endOfRows = true;
+    return Ok();
+  });
+}
+
+int oflng(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
+          int externalType, std::uint32_t* returnedLength, std::int32_t offset) {
+  if (returnedLength) *returnedLength = 0;
+  return CursorCall(cursor, kFnFetchLong, [&](Cursor& state, Logon&) {
+    // Only a row that a fetch delivered has a value to read.
+    if (!state.statement || !state.onRow) return Fail(kOraFetchOutOfSequence);
+    if (position < 1 || static_cast<std::size_t>(position) > state.columns.size()) {
+      return Fail(kOraNotInSelectList);
+    }
+    if (externalType != kExtLong || buffer == nullptr || bufferLength < 0 || offset < 0) {
+      return Fail(932);
+    }
+    Field field = state.statement->Column(position - 1);
+    auto from = static_cast<std::size_t>(offset);
+    if (field.isNull || from >= field.size) return Ok();
+    std::size_t placed = std::min(field.size - from, static_cast<std::size_t>(bufferLength));
+    std::memcpy(buffer, field.data + from, placed);
+    if (returnedLength) *returnedLength = static_cast<std::uint32_t>(placed);
     return Ok();
   });
 }

@@ -1,5 +1,6 @@
-// The call interface: the eleven operations of the vendor's release 7 library, over
-// caller-owned 64-byte areas, answered by the driver that the host string names.
+// The call interface: the eleven operations of the vendor's release 7 library and its
+// piecewise fetch, over caller-owned 64-byte areas, answered by the driver that the host
+// string names.
 #pragma once
 
 #include "oci/codes.h"
@@ -35,6 +36,7 @@ enum FunctionCode : std::uint8_t {
   kFnClose = 16,
   kFnParse = 54,
   kFnExecFetch = 56,
+  kFnFetchLong = 58,
   kFnDescribe = 60,
 };
 
@@ -43,6 +45,7 @@ enum ExternalType : int {
   kExtInteger = 3,  // signed integer in native form, 1, 2, 4 or 8 bytes
   kExtFloat = 4,    // float or double
   kExtString = 5,   // NUL-terminated text
+  kExtLong = 8,     // bytes without a terminator, for the piecewise fetch
 };
 
 // Every call returns 0 on success, else nonzero with the error number in returnCode of the
@@ -69,6 +72,12 @@ int oexec(OciArea* cursor);
 int ofetch(OciArea* cursor);
 // exact != 0: 1422 when more rows exist than asked; 1403 when fewer came.
 int oexfet(OciArea* cursor, std::uint32_t rows, int cancel, int exact);
+// A piece of the current row's value at position, from byte offset on: at most bufferLength
+// bytes, their count in *returnedLength (fewer than asked: the value ends there). Any
+// column's value may be read so, whatever buffer its define gave, so that a value that was
+// cut can be had whole. externalType is kExtLong; a NULL gives no bytes.
+int oflng(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
+          int externalType, std::uint32_t* returnedLength, std::int32_t offset);
 // Fills buffer with "ORA-NNNNN: message\n" (NUL-terminated, at most size bytes); where the
 // logon's last failure with this number carried more detail, it follows Oracle's words.
 int oerhms(OciArea* lda, std::uint16_t code, char* buffer, int size);

@@ -20,7 +20,8 @@ namespace oci {
 namespace {
 
 constexpr int kFirstBatchRows = 1000;
-constexpr int kMinBatchRows = 16;
+// A row of several megabytes comes alone: memory follows the largest row, not a multiple.
+constexpr int kMinBatchRows = 1;
 constexpr int kMaxBatchRows = 10000;
 constexpr std::size_t kBatchBytes = 1 << 20;   // what one FETCH should bring, roughly
 constexpr int kReadAheadRows = 128;            // rows between two reads of the next batch
@@ -334,7 +335,7 @@ class PgStatement : public Statement {
       return declared;
     }
     lastBatch_ = false;
-    nextBatchRows_ = kFirstBatchRows;
+    nextBatchRows_ = FirstBatchRows();
     // the first rows come now, so that a failing query fails its execute
     return FetchBatch();
   }
@@ -464,6 +465,21 @@ class PgStatement : public Statement {
   std::string FetchSql() {
     askedRows_ = nextBatchRows_;
     return "FETCH FORWARD " + std::to_string(askedRows_) + " FROM " + cursor_;
+  }
+
+  // PostgreSQL pads a char(n) to its n characters, so a char(10485760) is 10 MB a value
+  // however short the text: where the declared widths say so, the first FETCH asks for fewer
+  // rows, and the later ones follow the sizes that came.
+  int FirstBatchRows() const {
+    std::size_t declared = 0;
+    for (const PgColumnType& column : columns_) {
+      if (column.description.dbType == 96) {
+        declared += static_cast<std::size_t>(column.description.displaySize);
+      }
+    }
+    if (declared == 0) return kFirstBatchRows;
+    return static_cast<int>(
+        std::clamp<std::size_t>(kBatchBytes / declared, kMinBatchRows, kFirstBatchRows));
   }
 
   // Memory stays flat whatever the rows are like: the next FETCH asks for about kBatchBytes.

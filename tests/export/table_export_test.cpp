@@ -11,6 +11,7 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,9 +82,14 @@ class TableExport : public ::testing::Test {
               "WHERE i < 70000) SELECT i FROM c;\n"
               "CREATE TABLE TWENTY_FIVE (N NUMBER);\n"
               "INSERT INTO TWENTY_FIVE SELECT N FROM MANY WHERE N <= 25;\n"
-              "CREATE TABLE BIG (ID NUMBER, TEXT LONG);\n"
-              "INSERT INTO BIG VALUES (1, 'short');\n"
-              "INSERT INTO BIG VALUES (2, hex(zeroblob(35000)));\n"
+              // longer than any define buffer, and NUL bytes inside and alone
+              "CREATE TABLE BIG (ID NUMBER, TEXT LONG, V VARCHAR2(10));\n"
+              "INSERT INTO BIG VALUES (1, 'short', 'a' || CHR(0) || 'b');\n"
+              "INSERT INTO BIG WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+              "WHERE i < 170000) SELECT 2, group_concat(i, ','), CHR(0) FROM c;\n"
+              "CREATE TABLE BAD_DATE (ID NUMBER, BORN DATE);\n"
+              "INSERT INTO BAD_DATE VALUES (1, TO_DATE('2000-01-01', 'YYYY-MM-DD'));\n"
+              "INSERT INTO BAD_DATE VALUES (2, TO_DATE('2000-01-02', 'YYYY-MM-DD'));\n"
               "CREATE TABLE \"my table\" (\"my-col\" VARCHAR2(10), \"Q\"\"T\" NUMBER, X CHAR(4));\n"
               "INSERT INTO \"my table\" VALUES ('a b', 7, 'x');\n"
               "CREATE TABLE \"a/b\" (X NUMBER);\n"
@@ -98,6 +104,36 @@ class TableExport : public ::testing::Test {
       values += (i > 1 ? ", " : "") + std::to_string(i);
     }
     RunScript("SHOP", "shop-pw", wide + ");\n" + values + ");\nCOMMIT;\n");
+    // A stored date that no longer reads, as a damaged file or another writer could leave it:
+    // its row fails when it is fetched, after the file was begun.
+    ASSERT_EQ(Sqlite(fs::path(database) / "SHOP.sqlite",
+                     "UPDATE BAD_DATE SET BORN = 'garbage' WHERE ID = 2"),
+              "");
+  }
+
+  // Runs sql on a schema file with SQLite itself; its rows as "a|b\n" lines, or the error.
+  static std::string Sqlite(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string rows;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) rows = "cannot open";
+    // Damage is done past the column checks, whose function only the driver has.
+    if (rows.empty())
+      sqlite3_exec(db, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    if (rows.empty() && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      rows = sqlite3_errmsg(db);
+    }
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+        rows += (i > 0 ? "|" : "") +
+                std::string(bytes ? bytes : "", sqlite3_column_bytes(statement, i));
+      }
+      rows += "\n";
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
@@ -192,19 +228,58 @@ TEST_F(TableExport, ProgressRangeTakesTheFullRowCount) {
   EXPECT_EQ(job.rowCount, 70000);
 }
 
-// Sound behaviours 1 and 8: a cut value ends the fetch with 1406, which is reported, and the
-// table's earlier file stays as it was, with no partial file beside it.
-TEST_F(TableExport, ATruncatedValueIsReportedAndLeavesTheEarlierFile) {
+// Sound behaviours 1 and 8: a fetch that fails after the file was begun is reported, and
+// the table's earlier file stays as it was, with no partial file beside it.
+TEST_F(TableExport, AFailedFetchIsReportedAndLeavesTheEarlierFile) {
   fs::create_directories(out);
-  std::ofstream(out / "BIG.SQL") << "earlier";
-  TableResult result = Export("SHOP.BIG");
+  std::ofstream(out / "BAD_DATE.SQL") << "earlier";
+  TableResult result = Export("SHOP.BAD_DATE");
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(messages.size(), 1u) << AllMessages();
-  EXPECT_NE(messages[0].find("ORA-01406"), std::string::npos) << messages[0];
-  EXPECT_EQ(ReadFile(out / "BIG.SQL"), "earlier");
-  EXPECT_EQ(Entries(out), std::vector<std::string>{"BIG.SQL"});
+  EXPECT_NE(messages[0].find("OFETCH"), std::string::npos) << messages[0];
+  EXPECT_EQ(ReadFile(out / "BAD_DATE.SQL"), "earlier");
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"BAD_DATE.SQL"});
   EXPECT_TRUE(DbIsConnected());
   EXPECT_TRUE(Export("SHOP.PERSON").ok) << "the logon stays for the next table";
+}
+
+// A value longer than its define buffer (a LONG of a megabyte) is read whole, and a NUL byte
+// is part of a value, not its end; the script runs back into an empty copy with every byte.
+TEST_F(TableExport, LongValuesAndNulBytesComeBackWhole) {
+  std::string numbers = "1";
+  for (int i = 2; i <= 170000; ++i) numbers += "," + std::to_string(i);
+  ASSERT_GT(numbers.size(), std::size_t{1} << 20);
+
+  job.csvFormat = 1;
+  job.stringDelimiter = "\"";
+  job.orderByClause = "ID";
+  ASSERT_TRUE(Export("SHOP.BIG").ok) << AllMessages();
+  EXPECT_EQ(ReadFile(out / "BIG.CSV"),
+            "ID,TEXT,V\r\n"
+            "1,\"short\",\"a\\0b\"\r\n"
+            "2,\"" +
+                numbers + "\",\"\\0\"\r\n");
+
+  job.csvFormat = 0;
+  ASSERT_TRUE(Export("SHOP.BIG").ok) << AllMessages();
+  std::string script = ReadFile(out / "BIG.SQL");
+  EXPECT_NE(script.find("VALUES (1,'short','a'||CHR(0)||'b');\r\n"), std::string::npos);
+  EXPECT_NE(script.find("VALUES (2,'" + numbers + "',CHR(0));\r\n"), std::string::npos);
+
+  std::string copy = (folder / ("copy-" + std::to_string(::getpid()))).string();
+  fs::remove_all(copy);
+  ASSERT_EQ(std::system((MORLIN_DB_PROGRAM " create " + copy + " >/dev/null").c_str()), 0);
+  Run("add-user " + copy + " SHOP", "shop-pw");
+  std::ofstream(folder / "copy.sql", std::ios::binary)
+      << "CREATE TABLE BIG (ID NUMBER, TEXT LONG, V VARCHAR2(10));\n";
+  Run("run " + copy + " SHOP " + (folder / "copy.sql").string(), "shop-pw");
+  Run("run " + copy + " SHOP " + (out / "BIG.SQL").string(), "shop-pw");
+  const std::string rows = "SELECT ID, TEXT, V, length(CAST(V AS BLOB)) FROM BIG ORDER BY ID";
+  std::string original = Sqlite(fs::path(database) / "SHOP.sqlite", rows);
+  EXPECT_EQ(original, "1|short|" + std::string("a\0b", 3) + "|3\n2|" + numbers + "|" +
+                          std::string(1, '\0') + "|1\n");
+  EXPECT_TRUE(Sqlite(fs::path(copy) / "SHOP.sqlite", rows) == original);
+  fs::remove_all(copy);
 }
 
 // Sound behaviour 2: a file that cannot be made is reported with its name and the reason,

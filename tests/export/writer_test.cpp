@@ -56,9 +56,11 @@ ColumnInfo Column(const char* name, std::int16_t type) {
   return column;
 }
 
-void SetValue(ColumnInfo& column, const char* text) {
+void SetValue(ColumnInfo& column, std::string_view text) {
   column.indicator = 0;
-  column.buffer.assign(text, text + std::strlen(text) + 1);
+  column.buffer.assign(text.begin(), text.end());
+  column.buffer.push_back('\0');
+  column.fetchedLength = static_cast<std::uint16_t>(text.size());
 }
 void SetNull(ColumnInfo& column) {
   column.indicator = -1;
@@ -628,10 +630,8 @@ TEST(Csv, StringValues) {
   for (const Case& c : cases) {
     ExportJob job;
     job.stringDelimiter = c.stringDelimiter;
-    std::vector<char> text(c.value.begin(), c.value.end());
-    text.push_back('\0');
     Captured captured;
-    WriteCsvString(job, text.data(), captured.out);
+    WriteCsvString(job, c.value, captured.out);
     EXPECT_EQ(captured.Text(), c.written) << c.name;
   }
 }

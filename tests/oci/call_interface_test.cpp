@@ -329,6 +329,70 @@ TEST_F(CallInterface, ArrayFetchCountsRowsAndTellsFewerOrMore) {
   }
 }
 
+// A value cut by its define is had whole through the piecewise call, every byte from any
+// offset, NUL bytes included; a small define keeps its truncation rules meanwhile.
+TEST_F(CallInterface, APieceOfTheCurrentValueFromAnyOffset) {
+  const std::string value("ab\0cdefghij", 11);
+  Tables()["SELECT * FROM L"] =
+      Table{{Column("ID", 2, 22), Column("TEXT", 8, 0)}, {Row{"1", value}, Row{"2", std::nullopt}}};
+  OciArea cursor;
+  OpenAndExecute(cursor, "SELECT * FROM L");
+  char text[5];
+  std::int16_t indicator = 0;
+  std::uint16_t length = 0, code = 0;
+  ASSERT_EQ(oci::odefin(&cursor, 2, text, sizeof text, oci::kExtString, -1, &indicator, nullptr, -1,
+                        -1, &length, &code),
+            0);
+  char piece[8];
+  std::uint32_t returned = 99;
+  EXPECT_EQ(oci::oflng(&cursor, 2, piece, sizeof piece, oci::kExtLong, &returned, 0), 1002)
+      << "no row fetched yet";
+  EXPECT_EQ(cursor.functionCode, oci::kFnFetchLong);
+  EXPECT_EQ(returned, 0u);
+  ASSERT_EQ(oci::oexec(&cursor), 0);
+  ASSERT_EQ(oci::ofetch(&cursor), 1406);
+  EXPECT_EQ(std::string(text, length), std::string("ab\0c", 4)) << "the return length counts NUL";
+  EXPECT_EQ(indicator, 11);
+  EXPECT_EQ(code, 1406);
+
+  struct Case {
+    const char* name;
+    std::int32_t position;
+    std::int32_t size;
+    std::int32_t offset;
+    int result;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"from the start", 2, 8, 0, 0, value.substr(0, 8)},
+      {"the rest", 2, 8, 8, 0, "hij"},
+      {"past the end", 2, 8, 11, 0, ""},
+      {"a NUL in the middle", 2, 3, 1, 0, value.substr(1, 3)},
+      {"any column, in its text form", 1, 8, 0, 0, "1"},
+      {"no such column", 3, 8, 0, 1007, ""},
+      {"negative offset", 2, 8, -1, 932, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(piece, '#', sizeof piece);
+    returned = 99;
+    EXPECT_EQ(oci::oflng(&cursor, c.position, piece, c.size, oci::kExtLong, &returned, c.offset),
+              c.result);
+    EXPECT_EQ(cursor.returnCode, c.result);
+    EXPECT_EQ(std::string(piece, returned), c.bytes);
+  }
+  EXPECT_EQ(oci::oflng(&cursor, 2, piece, sizeof piece, oci::kExtString, &returned, 0), 932);
+
+  ASSERT_EQ(oci::ofetch(&cursor), 0);
+  EXPECT_EQ(indicator, -1);
+  EXPECT_EQ(oci::oflng(&cursor, 2, piece, sizeof piece, oci::kExtLong, &returned, 0), 0);
+  EXPECT_EQ(returned, 0u) << "NULL has no bytes";
+  ASSERT_EQ(oci::ofetch(&cursor), 1403);
+  EXPECT_EQ(oci::oflng(&cursor, 2, piece, sizeof piece, oci::kExtLong, &returned, 0), 1002)
+      << "no row after the end";
+  oci::oclose(&cursor);
+}
+
 TEST_F(CallInterface, ErrorTextIsOraclesWordingCutToTheBuffer) {
   EXPECT_EQ(ErrorText(1403), "ORA-01403: no data found\n");
   EXPECT_EQ(ErrorText(12154),

@@ -87,6 +87,20 @@ CREATE SCHEMA empty_schema;
 CREATE SCHEMA "O'Brien";
 CREATE TABLE "O'Brien".t (id integer);
 
+-- Values larger than any define buffer: 10 MB of text, 1 MB of bytea (every fourth byte a
+-- NUL), 200 KB of jsonb. Only the loader reads them, so the reader's catalogue stays as the
+-- tests of the dictionary know it.
+CREATE SCHEMA sizes;
+CREATE TABLE sizes.large (id integer, t text, b bytea, j jsonb);
+INSERT INTO sizes.large VALUES
+  (1, (SELECT string_agg(i::text, ',') FROM generate_series(1, 1500000) i),
+   (SELECT string_agg(int4send(i), ''::bytea) FROM generate_series(1, 262144) i),
+   (SELECT jsonb_agg(jsonb_build_object('n', i, 's', 'x' || i)) FROM generate_series(1, 8000) i)),
+  (2, NULL, NULL, NULL),
+  (3, 'short', '\x00', '{}');
+GRANT USAGE ON SCHEMA sizes TO morlin_loader;
+GRANT SELECT ON sizes.large TO morlin_loader;
+
 GRANT USAGE ON SCHEMA shop, hr, mixed, "O'Brien", empty_schema TO morlin_reader;
 GRANT SELECT ON ALL TABLES IN SCHEMA shop, hr, "O'Brien" TO morlin_reader;
 GRANT USAGE ON SEQUENCE shop.counter TO morlin_reader;

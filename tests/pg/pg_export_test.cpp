@@ -45,7 +45,9 @@ constexpr const char* kCopyTables =
     " s smallint, f double precision, r real, t text, d date, ts timestamp, tz timestamptz,"
     " bo boolean, u uuid, j json, by bytea, a integer[], vx varchar, nx numeric);"
     "CREATE SCHEMA mixed;"
-    "CREATE TABLE mixed.\"Odd Name\" (\"Col A\" integer, \"it's\" text);";
+    "CREATE TABLE mixed.\"Odd Name\" (\"Col A\" integer, \"it's\" text);"
+    "CREATE SCHEMA sizes;"
+    "CREATE TABLE sizes.large (id integer, t text, b bytea, j jsonb);";
 
 constexpr const char* kSpecialTables =
     "CREATE SCHEMA specials;"
@@ -306,6 +308,25 @@ TEST_F(PgExport, AwkwardNamesComeBackThroughAnEmptyCopy) {
     EXPECT_TRUE(ReadFile(out / "original" / file) == ReadFile(out / "copy" / file)) << file;
   }
   ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// Values far larger than the define buffers (10 MB of text, 1 MB of bytea, 200 KB of jsonb)
+// are read whole and psql stores them back byte for byte.
+TEST_F(PgExport, LargeValuesRoundTripWhole) {
+  Logon(pgtest::kLoader, pgtest::kLoaderPassword);
+  std::string copy = EmptyCopy();
+  job.orderByClause = "id";
+  ASSERT_TRUE(Export("sizes.large").ok) << AllMessages();
+  EXPECT_GT(fs::file_size(out / "large.SQL"), std::uintmax_t{10} << 20);
+  std::string output;
+  ASSERT_EQ(RunScript(copy, out / "large.SQL", output), 0) << output.substr(0, 2000);
+  const std::string query =
+      "SELECT id, md5(t), octet_length(t), md5(b), octet_length(b), md5(j::text), "
+      "octet_length(j::text) FROM sizes.large ORDER BY id";
+  std::string original = Rows(TestServer().database, query);
+  EXPECT_NE(original.find("\t10888895\t"), std::string::npos) << original;
+  EXPECT_NE(original.find("\t1048576\t"), std::string::npos) << original;
+  EXPECT_EQ(Rows(copy, query), original);
 }
 
 TEST_F(PgExport, AReadOnlyRoleExportsATable) {
