@@ -1,5 +1,7 @@
 #include "oci/host_string.h"
 
+#include "oci/odbc/odbc_host_string.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +100,7 @@ bool FindAlias(std::string_view alias, HostTarget& target) {
   std::string driver;
   std::string path;
   std::string conninfo;
+  std::string connect;
   while (std::getline(file, line)) {
     std::string_view text = Trim(line);
     if (text.empty() || text.front() == ';' || text.front() == '#') continue;
@@ -117,6 +120,7 @@ bool FindAlias(std::string_view alias, HostTarget& target) {
     if (EqualsIgnoringCase(key, "driver")) driver = value;
     if (EqualsIgnoringCase(key, "path")) path = value;
     if (EqualsIgnoringCase(key, "conninfo")) conninfo = value;
+    if (EqualsIgnoringCase(key, "connect")) connect = value;
   }
   if (!found) return false;
   if (EqualsIgnoringCase(driver, "local") && !path.empty()) {
@@ -125,6 +129,10 @@ bool FindAlias(std::string_view alias, HostTarget& target) {
   }
   if (EqualsIgnoringCase(driver, "postgres")) {
     target = HostTarget{"postgres", conninfo};
+    return true;
+  }
+  if (EqualsIgnoringCase(driver, "odbc") && !connect.empty()) {
+    target = OdbcAliasTarget(connect);
     return true;
   }
   return false;
@@ -155,6 +163,7 @@ Status ResolveHostString(std::string_view host, HostTarget& target) {
     return Ok();
   }
   if (FindAlias(host, target)) return Ok();
+  if (OdbcHostString(host, target)) return Ok();
   if (host.substr(0, 2) == "//") {
     if (EasyConnect(host, target)) return Ok();
     return Fail(12154, std::string(host));

@@ -717,8 +717,8 @@ class LocalStatement : public Statement {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < forms_.size(); ++i) {
-        row.Add(StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)),
-                              forms_[i]));
+        row.Add(
+            StoredValueOf(sqlite3_column_value(statement_.stmt_, static_cast<int>(i)), forms_[i]));
       }
       return Ok();
     }
