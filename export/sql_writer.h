@@ -41,8 +41,10 @@ void WriteCommitBlock(OutputBuffer& out);
 
 // "INSERT INTO <table> (<columns>) VALUES (": the same for every row of a table, its line ends
 // already CR LF, as WriteInsert writes it.
+// Names go out in the dialect's quotes.
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
-                            oci::NameFolding folding);
+                            oci::NameFolding folding,
+                            oci::SqlDialect dialect = oci::SqlDialect::Oracle);
 
 // The INSERT of the row that the last fetch put into the columns' buffers, its strings in the
 // job's SQL dialect.

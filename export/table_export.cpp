@@ -181,7 +181,7 @@ TableResult WriteTableFile(ExportJob& job, const std::string& select,
       WriteCsvHeader(job, columns, count, out);
     } else {
       WriteInsertComment(out);
-      insertHead = BuildInsertHead(quotedTable, columns, count, folding);
+      insertHead = BuildInsertHead(quotedTable, columns, count, folding, job.sqlDialect);
     }
     std::int64_t row = 0;
     bool fetched = false;
