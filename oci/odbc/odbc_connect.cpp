@@ -48,8 +48,8 @@ struct StateCode {
 };
 
 constexpr std::array<StateCode, 21> kStates = {{
-    {"28000", 1017},  // invalid authorization
-    {"28P01", 1017},  // PostgreSQL: invalid password
+    {"28000", 1017},   // invalid authorization
+    {"28P01", 1017},   // PostgreSQL: invalid password
     {"IM002", 12154},  // no such data source, and no default driver
     {"IM003", 12154},  // the data source's driver cannot be loaded
     {"08001", 12541},  // no connection could be made
@@ -101,11 +101,11 @@ Status OdbcConnectionString(std::string_view location, std::string_view user,
   while (i < location.size()) {
     std::size_t equals = location.find('=', i);
     std::size_t semicolon = location.find(';', i);
-    if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
+    if (equals == std::string_view::npos ||
+        (semicolon != std::string_view::npos && semicolon < equals)) {
       // "a;" or a trailing blank part without "="
-      std::string_view rest = location.substr(i, semicolon == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : semicolon - i);
+      std::string_view rest = location.substr(
+          i, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - i);
       if (rest.find_first_not_of(" \t") != std::string_view::npos) {
         return Fail(12154, "an ODBC connection string attribute without \"=\"");
       }

@@ -54,8 +54,8 @@ Status Diagnose(SQLSMALLINT type, SQLHANDLE handle, bool connecting, std::string
   SQLINTEGER native = 0;
   SQLCHAR message[1024] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetDiagRec(type, handle, 1, sqlState, &native, message, sizeof message,
-                               &length))) {
+  if (!Succeeded(
+          SQLGetDiagRec(type, handle, 1, sqlState, &native, message, sizeof message, &length))) {
     return Fail(connecting ? 12541 : 600, "the ODBC driver gave no reason");
   }
   std::string words(reinterpret_cast<char*>(message));
@@ -76,9 +76,8 @@ Status DateFromOdbc(const SQL_TIMESTAMP_STRUCT& value, OracleDate& date) {
   date.minute = value.minute;
   date.second = value.second;
   if (!IsValidDate(date)) {
-    return Fail(1841, "the date " + std::to_string(value.year) + "-" +
-                          std::to_string(value.month) + "-" + std::to_string(value.day) +
-                          " has no Oracle DATE");
+    return Fail(1841, "the date " + std::to_string(value.year) + "-" + std::to_string(value.month) +
+                          "-" + std::to_string(value.day) + " has no Oracle DATE");
   }
   return Ok();
 }
@@ -133,8 +132,7 @@ bool IsDateType(SQLSMALLINT type) {
 
 // SQL types by meaning as Oracle's; anything else is read as its text under a code outside
 // the six.
-void DescribeType(OdbcColumn& column, SQLULEN size, SQLSMALLINT digits,
-                  std::string_view typeName) {
+void DescribeType(OdbcColumn& column, SQLULEN size, SQLSMALLINT digits, std::string_view typeName) {
   ColumnDescription& d = column.description;
   auto bytes = [&](SQLULEN characters) {
     if (characters == 0 || characters > 0x7fffffff / kMaxCharBytes) return std::int32_t{0};
@@ -391,7 +389,8 @@ class OdbcStatement : public Statement {
     failed_ = false;
     if (Status bound = Bind(); !bound.ok()) return bound;
     SQLRETURN rc = SQLExecute(statement_.handle);
-    if (!Succeeded(rc) && rc != SQL_NO_DATA) return connection_->StatementFailure(statement_.handle);
+    if (!Succeeded(rc) && rc != SQL_NO_DATA)
+      return connection_->StatementFailure(statement_.handle);
     executed_ = true;
     return Ok();
   }
@@ -615,21 +614,21 @@ class CatalogueStatement : public Statement {
         rows.push_back({table.first, table.second, std::nullopt});
       }
     }
-    const std::vector<std::string> names = query_.view == OdbcCatalogueQuery::View::Users
-                                               ? std::vector<std::string>{"username", "user_id",
-                                                                          "created"}
-                                               : std::vector<std::string>{"owner", "table_name",
-                                                                          "num_rows"};
+    const std::vector<std::string> names =
+        query_.view == OdbcCatalogueQuery::View::Users
+            ? std::vector<std::string>{"username", "user_id", "created"}
+            : std::vector<std::string>{"owner", "table_name", "num_rows"};
     auto index = [&](const std::string& column) {
-      return static_cast<std::size_t>(std::find(names.begin(), names.end(), column) - names.begin());
+      return static_cast<std::size_t>(std::find(names.begin(), names.end(), column) -
+                                      names.begin());
     };
     if (query_.orderBy >= 0 && query_.columns[query_.orderBy] != "count(*)") {
       std::size_t key = index(query_.columns[query_.orderBy]);
       std::stable_sort(rows.begin(), rows.end(),
                        [&](const auto& a, const auto& b) { return a[key] < b[key]; });
     }
-    bool counting = std::find(query_.columns.begin(), query_.columns.end(), "count(*)") !=
-                    query_.columns.end();
+    bool counting =
+        std::find(query_.columns.begin(), query_.columns.end(), "count(*)") != query_.columns.end();
     if (counting) {
       rows_.push_back({std::to_string(rows.size())});
     } else {
@@ -698,12 +697,11 @@ class CatalogueStatement : public Statement {
       return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value));
     };
     SQLRETURN rc =
-        catalogues
-            ? SQLTables(h.handle, text(SQL_ALL_CATALOGS), SQL_NTS, text(""), 0, text(""), 0,
-                        text(""), 0)
-            : SQLTables(h.handle, catalogue ? text(catalogue) : nullptr,
-                        catalogue ? SQL_NTS : 0, schema ? text(schema) : nullptr,
-                        schema ? SQL_NTS : 0, text("%"), SQL_NTS, text("TABLE"), SQL_NTS);
+        catalogues ? SQLTables(h.handle, text(SQL_ALL_CATALOGS), SQL_NTS, text(""), 0, text(""), 0,
+                               text(""), 0)
+                   : SQLTables(h.handle, catalogue ? text(catalogue) : nullptr,
+                               catalogue ? SQL_NTS : 0, schema ? text(schema) : nullptr,
+                               schema ? SQL_NTS : 0, text("%"), SQL_NTS, text("TABLE"), SQL_NTS);
     if (!Succeeded(rc)) return connection_->StatementFailure(h.handle);
     while (true) {
       rc = SQLFetch(h.handle);

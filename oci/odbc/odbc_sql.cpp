@@ -276,8 +276,7 @@ OdbcRewrite RewriteForOdbc(std::string_view sql, char quote, const std::set<int>
           }
         }
         if (simple && comma == begin + 2) simple = false;  // no expression
-        if (simple && comma != close &&
-            (comma + 2 != close || t[comma + 1].kind != Kind::String)) {
+        if (simple && comma != close && (comma + 2 != close || t[comma + 1].kind != Kind::String)) {
           simple = false;
         }
         if (simple) {
