@@ -600,8 +600,13 @@ class CatalogueStatement : public Statement {
     if (Status listed = ListTables(tables); !listed.ok()) return listed;
     std::vector<std::vector<std::optional<std::string>>> rows;
     if (query_.view == OdbcCatalogueQuery::View::Users) {
+      // a schema is a user when it holds a table the session may read
       std::set<std::string> owners;
-      for (const auto& table : tables) owners.insert(table.first);
+      for (const auto& table : tables) {
+        if (!owners.count(table.first) && Readable(table.first, table.second)) {
+          owners.insert(table.first);
+        }
+      }
       long id = 0;
       for (const std::string& owner : owners) {
         ++id;
@@ -611,6 +616,7 @@ class CatalogueStatement : public Statement {
     } else {
       for (const auto& table : tables) {
         if (query_.filtered && table.first != query_.owner) continue;
+        if (!Readable(table.first, table.second)) continue;
         rows.push_back({table.first, table.second, std::nullopt});
       }
     }
@@ -675,6 +681,30 @@ class CatalogueStatement : public Statement {
       }
     }
     return Ok();
+  }
+
+  // The catalogue lists tables whatever the session's rights; a query that reads no row tells,
+  // with rights given through roles and groups counted, as the source itself decides.
+  bool Readable(const std::string& owner, const std::string& table) {
+    const char quote = connection_->quote() == ' ' ? '"' : connection_->quote();
+    auto quoted = [&](const std::string& name) {
+      std::string out(1, quote);
+      for (char c : name) {
+        if (c == quote) out += quote;
+        out += c;
+      }
+      return out + quote;
+    };
+    std::string sql = "SELECT * FROM " + (owner.empty() ? "" : quoted(owner) + ".") +
+                      quoted(table) + " WHERE 1=0";
+    StatementHandle h;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_->dbc(), &h.handle))) {
+      h.handle = SQL_NULL_HSTMT;
+      return false;
+    }
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    return Succeeded(SQLExecDirect(h.handle, text.data(), SQL_NTS));
   }
 
   static bool IsSystemOwner(std::string_view owner) {

@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "export/export_job.h"
 #include "oci/drivers.h"
+#include "odbc_test_sources.h"
 #include "tests/pg/pg_test_server.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,19 +35,6 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// KEY=value lines of mariadb_server.sh's server.env.
-std::map<std::string, std::string> MariaDbServer() {
-  std::map<std::string, std::string> values;
-  const char* path = std::getenv("MORLIN_MARIADB_ENV");
-  std::ifstream in(path ? path : "");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::size_t equals = line.find('=');
-    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
-}
-
 class OdbcExport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -56,17 +43,8 @@ class OdbcExport : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const pgtest::Server& pg = TestServer();
-    socket = MariaDbServer()["MORLIN_MARIADB_SOCKET"];
+    socket = odbctest::WriteDataSources(folder);
     ASSERT_FALSE(socket.empty()) << "no MariaDB: MORLIN_MARIADB_ENV";
-    std::ofstream(folder / "odbcinst.ini")
-        << "[PostgreSQL]\nDriver=" MORLIN_ODBC_DRIVERS "/psqlodbca.so\n"
-        << "[MariaDB]\nDriver=" MORLIN_ODBC_DRIVERS "/libmaodbc.so\n";
-    std::ofstream(folder / "odbc.ini")
-        << "[pgtest]\nDriver=PostgreSQL\nServername=" << pg.host << "\nPort=" << pg.port
-        << "\nDatabase=" << pg.database << "\n"
-        << "[mytest]\nDriver=MariaDB\nSocket=" << socket << "\nDatabase=morlin\nCHARSET=utf8mb4\n";
-    ::setenv("ODBCSYSINI", folder.c_str(), 1);
-    ::setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
     // root has no password on the test server: an alias naming it must not log on as it
     std::ofstream(folder / "hosts")
         << "[pgnative]\ndriver=postgres\nconninfo=" << pg.Conninfo() << "\n"
@@ -100,8 +78,8 @@ class OdbcExport : public ::testing::Test {
 
   // mariadb as root on the test server; the output in *output.
   static int MariaDb(const std::string& sql, std::string* output = nullptr) {
-    return Shell("mariadb --no-defaults --batch --socket=" + ShellQuote(socket) +
-                     " -uroot -e " + ShellQuote(sql),
+    return Shell("mariadb --no-defaults --batch --socket=" + ShellQuote(socket) + " -uroot -e " +
+                     ShellQuote(sql),
                  output);
   }
 
@@ -200,10 +178,13 @@ TEST_F(OdbcExport, AMariaDbScriptRunsBackWithTheMariaDbClient) {
               0)
         << output;
     std::string t = std::string("`") + table + "`";
-    ASSERT_EQ(MariaDb("SELECT (SELECT COUNT(*) FROM reference." + t + "),"
-                          " (SELECT COUNT(*) FROM morlin." + t + "),"
-                          " (SELECT COUNT(*) FROM (SELECT * FROM reference." + t +
-                          " UNION SELECT * FROM morlin." + t + ") u)",
+    ASSERT_EQ(MariaDb("SELECT (SELECT COUNT(*) FROM reference." + t +
+                          "),"
+                          " (SELECT COUNT(*) FROM morlin." +
+                          t +
+                          "),"
+                          " (SELECT COUNT(*) FROM (SELECT * FROM reference." +
+                          t + " UNION SELECT * FROM morlin." + t + ") u)",
                       &output),
               0)
         << output;

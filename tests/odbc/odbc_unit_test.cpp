@@ -102,7 +102,8 @@ TEST(OdbcRewrite, NamesTakeTheSourcesQuotesAndDateItemsTheirExpression) {
 }
 
 TEST(OdbcCatalogue, TheToolsDictionaryQuestionsAreRecognised) {
-  OdbcCatalogueQuery users = ParseCatalogueQuery("SELECT username FROM all_users ORDER BY username");
+  OdbcCatalogueQuery users =
+      ParseCatalogueQuery("SELECT username FROM all_users ORDER BY username");
   EXPECT_EQ(users.view, OdbcCatalogueQuery::View::Users);
   EXPECT_EQ(users.orderBy, 0);
   OdbcCatalogueQuery tables = ParseCatalogueQuery(
@@ -112,10 +113,10 @@ TEST(OdbcCatalogue, TheToolsDictionaryQuestionsAreRecognised) {
   EXPECT_EQ(tables.owner, "O'Brien");
   EXPECT_EQ(ParseCatalogueQuery("SELECT COUNT(*) FROM all_tables WHERE owner = 'X'").columns,
             std::vector<std::string>{"count(*)"});
-  for (const char* other : {"SELECT * FROM all_tables", "SELECT password FROM all_users",
-                            "SELECT username FROM all_users; DROP TABLE t",
-                            "SELECT table_name FROM all_tables WHERE owner = 'X' OR 1=1",
-                            "SELECT a FROM t"}) {
+  for (const char* other :
+       {"SELECT * FROM all_tables", "SELECT password FROM all_users",
+        "SELECT username FROM all_users; DROP TABLE t",
+        "SELECT table_name FROM all_tables WHERE owner = 'X' OR 1=1", "SELECT a FROM t"}) {
     EXPECT_EQ(ParseCatalogueQuery(other).view, OdbcCatalogueQuery::View::None) << other;
   }
 }
