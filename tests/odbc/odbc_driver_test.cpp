@@ -29,9 +29,9 @@ class OdbcDriver : public ::testing::Test {
   static std::unique_ptr<Session> Logon(const char* dsn) {
     std::unique_ptr<Session> session;
     bool pg = std::string(dsn) == "pgtest";
-    Status status = OdbcLogon({"odbc", std::string("DSN=") + dsn},
-                              pg ? pgtest::kReader : "morlin_reader",
-                              pg ? pgtest::kReaderPassword : "reader-secret", session);
+    Status status =
+        OdbcLogon({"odbc", std::string("DSN=") + dsn}, pg ? pgtest::kReader : "morlin_reader",
+                  pg ? pgtest::kReaderPassword : "reader-secret", session);
     EXPECT_TRUE(status.ok()) << status.code << " " << status.detail;
     return session;
   }
@@ -63,8 +63,9 @@ TEST_F(OdbcDriver, TheCatalogueGivesSchemasAndTablesTheSessionMayRead) {
   EXPECT_EQ(Column(*pg, "SELECT username FROM all_users ORDER BY username"),
             (std::vector<std::string>{"O'Brien", "hr", "mixed", "shop"}));
   EXPECT_EQ(Column(*pg, "SELECT COUNT(*) FROM all_users"), std::vector<std::string>{"4"});
-  EXPECT_EQ(Column(*pg, "SELECT table_name FROM all_tables WHERE owner = 'mixed' ORDER BY table_name"),
-            (std::vector<std::string>{"Odd Name", "open_table"}));
+  EXPECT_EQ(
+      Column(*pg, "SELECT table_name FROM all_tables WHERE owner = 'mixed' ORDER BY table_name"),
+      (std::vector<std::string>{"Odd Name", "open_table"}));
   EXPECT_TRUE(Column(*pg, "SELECT table_name FROM all_tables WHERE owner = 'secret'").empty());
   EXPECT_EQ(pg->Dialect(), SqlDialect::PostgreSql);
   EXPECT_EQ(pg->Folding(), NameFolding::Lower);
@@ -74,8 +75,9 @@ TEST_F(OdbcDriver, TheCatalogueGivesSchemasAndTablesTheSessionMayRead) {
   ASSERT_TRUE(my);
   EXPECT_EQ(Column(*my, "SELECT username FROM all_users ORDER BY username"),
             std::vector<std::string>{"morlin"});
-  EXPECT_EQ(Column(*my, "SELECT table_name FROM all_tables WHERE owner = 'morlin' ORDER BY table_name"),
-            (std::vector<std::string>{"order", "values"}));
+  EXPECT_EQ(
+      Column(*my, "SELECT table_name FROM all_tables WHERE owner = 'morlin' ORDER BY table_name"),
+      (std::vector<std::string>{"order", "values"}));
   EXPECT_EQ(my->Dialect(), SqlDialect::MySql);
 }
 
@@ -91,9 +93,9 @@ TEST_F(OdbcDriver, TypesMapToTheSixCodesAndEveryOtherToOneOutsideThem) {
     int type;
     int size;  // -1: any
   };
-  const Expected expected[] = {{"id", 2, 22},     {"select", 1, 160}, {"big", 2, 22},
-                               {"d", 2, 22},      {"f", 2, 22},       {"day", 12, 7},
-                               {"at", 12, 7},     {"c", 96, 16},      {"t", 8, -1}};
+  const Expected expected[] = {{"id", 2, 22}, {"select", 1, 160}, {"big", 2, 22},
+                               {"d", 2, 22},  {"f", 2, 22},       {"day", 12, 7},
+                               {"at", 12, 7}, {"c", 96, 16},      {"t", 8, -1}};
   ASSERT_EQ(columns.size(), std::size(expected));
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(columns[i].name, expected[i].name);
@@ -144,7 +146,8 @@ TEST_F(OdbcDriver, OnlyQueriesAreSentAndLongValuesAreNotCutSilently) {
   std::unique_ptr<Statement> statement;
   EXPECT_EQ(my->Prepare("DELETE FROM `order`", statement).code, 1031);
   EXPECT_EQ(my->Prepare("SELECT 1; DELETE FROM `order`", statement).code, 933);
-  EXPECT_EQ(Column(*my, "SELECT COUNT(*) FROM \"morlin\".\"order\""), std::vector<std::string>{"2"});
+  EXPECT_EQ(Column(*my, "SELECT COUNT(*) FROM \"morlin\".\"order\""),
+            std::vector<std::string>{"2"});
   Status failure;
   Column(*my, "SELECT \"nosuch\" FROM \"morlin\".\"order\"", &failure);
   EXPECT_EQ(failure.code, 904) << failure.detail;
