@@ -47,13 +47,15 @@ struct StateCode {
   int code;
 };
 
-constexpr std::array<StateCode, 21> kStates = {{
+constexpr std::array<StateCode, 23> kStates = {{
     {"28000", 1017},   // invalid authorization
     {"28P01", 1017},   // PostgreSQL: invalid password
     {"IM002", 12154},  // no such data source, and no default driver
     {"IM003", 12154},  // the data source's driver cannot be loaded
     {"08001", 12541},  // no connection could be made
     {"08S01", 3113},   // link failure
+    {"57P01", 3113},   // PostgreSQL: the server is shutting down
+    {"57P02", 3113},   // PostgreSQL: crash shutdown
     {"08003", 3114},   // not connected
     {"42S02", 942},    // table not found
     {"42P01", 942},    // PostgreSQL: undefined table
@@ -149,6 +151,7 @@ Status OdbcConnectionString(std::string_view location, std::string_view user,
 int OracleCodeForOdbcState(std::string_view sqlState, int nativeError, std::string_view message,
                            bool connecting) {
   // the server answered and refused the logon, whatever state the driver chose for it
+  if (Contains(message, "server closed the connection unexpectedly")) return 3113;
   if (Contains(message, "password authentication failed") ||
       Contains(message, "Access denied for user") || Contains(message, "no password supplied")) {
     return 1017;
