@@ -26,7 +26,7 @@ inline std::map<std::string, std::string> MariaDbServer() {
 }
 
 // Writes the two files into folder and points unixODBC at them; the MariaDB socket, "" when
-// there is no MariaDB. Both drivers are asked to stream their results.
+// there is no MariaDB. psqlODBC is asked to stream its results.
 inline std::string WriteDataSources(const std::filesystem::path& folder) {
   const pgtest::Server& pg = pgtest::TestServer();
   std::string socket = MariaDbServer()["MORLIN_MARIADB_SOCKET"];
@@ -35,9 +35,9 @@ inline std::string WriteDataSources(const std::filesystem::path& folder) {
       << "[MariaDB]\nDriver=" MORLIN_ODBC_DRIVERS "/libmaodbc.so\n";
   std::ofstream(folder / "odbc.ini")
       << "[pgtest]\nDriver=PostgreSQL\nServername=" << pg.host << "\nPort=" << pg.port
-      << "\nDatabase=" << pg.database << "\nUseDeclareFetch=1\n"
+      << "\nDatabase=" << pg.database << "\nUseDeclareFetch=1\nFetch=2000\n"
       << "[mytest]\nDriver=MariaDB\nSocket=" << socket
-      << "\nDatabase=morlin\nCHARSET=utf8mb4\nNO_CACHE=1\n";
+      << "\nDatabase=morlin\nCHARSET=utf8mb4\n";
   ::setenv("ODBCSYSINI", folder.c_str(), 1);
   ::setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
   return socket;
