@@ -195,6 +195,24 @@ void DescribeType(OdbcColumn& column, SQLULEN size, SQLSMALLINT digits, std::str
   }
 }
 
+class OdbcConnection;
+
+// A statement handle; the connection frees those still open before it disconnects, since a
+// driver may lose what a disconnect frees on its behalf.
+class StatementHandle {
+ public:
+  StatementHandle() = default;
+  StatementHandle(const StatementHandle&) = delete;
+  StatementHandle& operator=(const StatementHandle&) = delete;
+  ~StatementHandle() { Reset(); }
+  bool Allocate(OdbcConnection& connection);
+  void Reset();
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+
+ private:
+  OdbcConnection* connection_ = nullptr;
+};
+
 // The environment and the connection, shared by the session and its statements so that a
 // statement that outlives the logoff fails cleanly.
 class OdbcConnection {
@@ -258,6 +276,7 @@ class OdbcConnection {
   }
 
   void Close() {
+    while (!handles_.empty()) (*handles_.begin())->Reset();
     if (dbc_ != SQL_NULL_HDBC) {
       if (connected_) SQLDisconnect(dbc_);
       SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -287,6 +306,8 @@ class OdbcConnection {
   }
 
   SQLHDBC dbc() const { return dbc_; }
+  void Remember(StatementHandle* handle) { handles_.insert(handle); }
+  void Forget(StatementHandle* handle) { handles_.erase(handle); }
   bool isOracle() const { return dialect_ == SqlDialect::Oracle; }
   char quote() const { return quote_; }
   NameFolding folding() const { return folding_; }
@@ -313,19 +334,30 @@ class OdbcConnection {
   SqlDialect dialect_ = SqlDialect::Standard;
   bool usesSchemas_ = true;
   bool usesCatalogs_ = false;
+  std::set<StatementHandle*> handles_;  // open on this connection
 };
 
-struct StatementHandle {
-  SQLHSTMT handle = SQL_NULL_HSTMT;
-  StatementHandle() = default;
-  StatementHandle(const StatementHandle&) = delete;
-  StatementHandle& operator=(const StatementHandle&) = delete;
-  ~StatementHandle() { Reset(); }
-  void Reset() {
-    if (handle != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle);
-    handle = SQL_NULL_HSTMT;
+void StatementHandle::Reset() {
+  if (handle != SQL_NULL_HSTMT) {
+    SQLFreeStmt(handle, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, handle);
   }
-};
+  handle = SQL_NULL_HSTMT;
+  if (connection_ != nullptr) connection_->Forget(this);
+  connection_ = nullptr;
+}
+
+bool StatementHandle::Allocate(OdbcConnection& connection) {
+  Reset();
+  if (!connection.Usable().ok() ||
+      !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc(), &handle))) {
+    handle = SQL_NULL_HSTMT;
+    return false;
+  }
+  connection_ = &connection;
+  connection.Remember(this);
+  return true;
+}
 
 // A query run by the data source, its rows fetched in blocks into column-wise arrays.
 class OdbcStatement : public Statement {
@@ -420,9 +452,8 @@ class OdbcStatement : public Statement {
 
  private:
   Status PrepareOnSource() {
-    statement_.Reset();
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_->dbc(), &statement_.handle))) {
-      statement_.handle = SQL_NULL_HSTMT;
+    if (!statement_.Allocate(*connection_)) {
+      if (Status usable = connection_->Usable(); !usable.ok()) return usable;
       return Diagnose(SQL_HANDLE_DBC, connection_->dbc(), false);
     }
     std::vector<SQLCHAR> text(rewrite_.sql.begin(), rewrite_.sql.end());
@@ -698,10 +729,7 @@ class CatalogueStatement : public Statement {
     std::string sql = "SELECT * FROM " + (owner.empty() ? "" : quoted(owner) + ".") +
                       quoted(table) + " WHERE 1=0";
     StatementHandle h;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_->dbc(), &h.handle))) {
-      h.handle = SQL_NULL_HSTMT;
-      return false;
-    }
+    if (!h.Allocate(*connection_)) return false;
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
     return Succeeded(SQLExecDirect(h.handle, text.data(), SQL_NTS));
@@ -719,8 +747,8 @@ class CatalogueStatement : public Statement {
   Status Tables(const char* catalogue, const char* schema, int ownerColumn,
                 std::vector<std::pair<std::string, std::string>>& out, bool catalogues = false) {
     StatementHandle h;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_->dbc(), &h.handle))) {
-      h.handle = SQL_NULL_HSTMT;
+    if (!h.Allocate(*connection_)) {
+      if (Status usable = connection_->Usable(); !usable.ok()) return usable;
       return Diagnose(SQL_HANDLE_DBC, connection_->dbc(), false);
     }
     auto text = [](const char* value) {

@@ -54,9 +54,9 @@ TEST(OdbcServerStops, AnExportEndsTheTableWithOneReportAndNoFile) {
   fs::create_directories(home / "out");
   std::ofstream(home / "odbcinst.ini")
       << "[PostgreSQL]\nDriver=" MORLIN_ODBC_DRIVERS "/psqlodbca.so\n";
-  std::ofstream(home / "odbc.ini") << "[gone]\nDriver=PostgreSQL\nServername=" << server.host
-                                   << "\nPort=" << server.port << "\nDatabase=" << server.database
-                                   << "\nUseDeclareFetch=1\n";
+  std::ofstream(home / "odbc.ini")
+      << "[gone]\nDriver=PostgreSQL\nServername=" << server.host << "\nPort=" << server.port
+      << "\nDatabase=" << server.database << "\nUseDeclareFetch=1\n";
   ::setenv("ODBCSYSINI", home.c_str(), 1);
   ::setenv("ODBCINI", (home / "odbc.ini").c_str(), 1);
 

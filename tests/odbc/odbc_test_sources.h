@@ -36,8 +36,7 @@ inline std::string WriteDataSources(const std::filesystem::path& folder) {
   std::ofstream(folder / "odbc.ini")
       << "[pgtest]\nDriver=PostgreSQL\nServername=" << pg.host << "\nPort=" << pg.port
       << "\nDatabase=" << pg.database << "\nUseDeclareFetch=1\nFetch=2000\n"
-      << "[mytest]\nDriver=MariaDB\nSocket=" << socket
-      << "\nDatabase=morlin\nCHARSET=utf8mb4\n";
+      << "[mytest]\nDriver=MariaDB\nSocket=" << socket << "\nDatabase=morlin\nCHARSET=utf8mb4\n";
   ::setenv("ODBCSYSINI", folder.c_str(), 1);
   ::setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
   return socket;
