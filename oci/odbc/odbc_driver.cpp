@@ -381,7 +381,10 @@ class OdbcStatement : public Statement {
     if (Status described = PrepareOnSource(); !described.ok()) return described;
     std::set<int> sourceToChar;
     for (const OdbcDateItem& item : rewrite_.dateItems) {
-      if (columns_[item.column].kind != ValueKind::Date) sourceToChar.insert(item.column);
+      if (static_cast<std::size_t>(item.column) >= columns_.size() ||
+          columns_[item.column].kind != ValueKind::Date) {
+        sourceToChar.insert(item.column);
+      }
     }
     if (!sourceToChar.empty()) {
       rewrite_ = RewriteForOdbc(original_, quote, sourceToChar);
