@@ -776,6 +776,9 @@ class CatalogueStatement : public Statement {
                  &ownerLength);
       SQLGetData(h.handle, 3, SQL_C_CHAR, name, sizeof name, &nameLength);
       std::string ownerText = ownerLength > 0 ? owner : "";
+      // SQLite's tables have neither schema nor catalogue here; its own name for the
+      // database is MAIN, which statements may name
+      if (ownerText.empty() && connection_->dialect() == SqlDialect::Sqlite) ownerText = "MAIN";
       if (IsSystemOwner(ownerText)) continue;
       if (catalogues) {
         if (!ownerText.empty()) out.emplace_back(ownerText, "");

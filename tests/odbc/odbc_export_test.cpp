@@ -193,6 +193,48 @@ TEST_F(OdbcExport, AMariaDbScriptRunsBackWithTheMariaDbClient) {
   }
 }
 
+// SQLite through its ODBC driver: the script loads into a copy through the sqlite3 shell.
+TEST_F(OdbcExport, ASqliteScriptLoadsThroughTheSqliteShell) {
+  const fs::path source = out / "source.db";
+  const fs::path copy = out / "copy.db";
+  const std::string table = "CREATE TABLE t (id integer, name text, amount real);";
+  std::string output;
+  ASSERT_EQ(
+      Shell("sqlite3 " + ShellQuote(source.string()) + " " +
+                ShellQuote(table + "INSERT INTO t VALUES (1, 'O''Neil \"q\" \\', 1.5),"
+                                   " (2, 'line' || char(10) || 'feed' || char(13) || 'cr', -0.25),"
+                                   " (3, 'Ünïcødé ✓', NULL), (4, '', 0), (5, NULL, 100);") +
+                " 2>&1",
+            &output),
+      0)
+      << output;
+  ASSERT_EQ(Shell("sqlite3 " + ShellQuote(copy.string()) + " " + ShellQuote(table)), 0);
+  std::ofstream(folder / "odbcinst.ini", std::ios::app)
+      << "[SQLite3]\nDriver=" MORLIN_ODBC_DRIVERS "/libsqlite3odbc.so\n";
+  std::ofstream(folder / "odbc.ini", std::ios::app)
+      << "[sqtest]\nDriver=SQLite3\nDatabase=" << source.string() << "\n";
+  ASSERT_TRUE(DbLogon("anyone", "", "odbc:sqtest")) << AllMessages();
+  // the file's tables are listed as MAIN's, the name SQLite gives its database
+  EXPECT_EQ(DbCountRows("all_tables", "owner = 'MAIN'"), 1);
+  job.outputFolder = (out / "script").string();
+  ASSERT_TRUE(Export("MAIN.t").ok) << AllMessages();
+  DbLogoff();
+  ASSERT_EQ(Shell("sqlite3 " + ShellQuote(copy.string()) + " < " +
+                      ShellQuote((out / "script" / "t.SQL").string()) + " 2>&1",
+                  &output),
+            0)
+      << output;
+  auto rows = [](const fs::path& db) {
+    std::string text;
+    Shell("sqlite3 " + ShellQuote(db.string()) +
+              " 'SELECT quote(id), quote(name), quote(amount) FROM t ORDER BY id'",
+          &text);
+    return text;
+  };
+  EXPECT_NE(rows(source).find("'O''Neil"), std::string::npos);
+  EXPECT_EQ(rows(copy), rows(source));
+}
+
 TEST_F(OdbcExport, AFailedLogonIsOneReportWithAnOracleNumber) {
   struct Case {
     const char* name;
