@@ -62,6 +62,9 @@ std::string AsciiLower(std::string_view text) {
 }  // namespace
 
 bool IsPlainName(std::string_view name, const NameRules& rules) {
+  // MariaDB and MySQL take any name in backquotes as it stands, and their reserved words grow
+  // with each release: every name is quoted, as mysqldump quotes them.
+  if (rules.dialect == oci::SqlDialect::MySql) return false;
   if (name.empty() || !IsAsciiLetter(name[0])) return false;
   for (char c : name) {
     if (IsAsciiLetter(c)) {

@@ -107,6 +107,14 @@ bool IsKeyword(std::string_view name, oci::SqlDialect dialect) {
     case oci::SqlDialect::Oracle:
       return Holds(kOracleReserved, word) || Holds(kOracleValues, word) ||
              Holds(kSqliteKeywords, word);
+    case oci::SqlDialect::Sqlite:
+      return Holds(kSqliteKeywords, word);
+    case oci::SqlDialect::MySql:
+    case oci::SqlDialect::Standard:
+      // No list of their own: the words of the three others, so that a name one of them
+      // reserves is quoted; a quoted name in the case the database folds to means the same.
+      return Holds(kOracleReserved, word) || Holds(kOracleValues, word) ||
+             Holds(kSqliteKeywords, word) || Holds(kPostgreSqlKeywords, word);
   }
   return false;
 }

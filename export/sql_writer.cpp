@@ -1,6 +1,7 @@
 #include "export/sql_writer.h"
 
 #include "export/names.h"
+#include "oci/date_format.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,114 @@ void WriteLiteral(const char* text, std::size_t length, OutputBuffer& out) {
   out.Write(run, end - run);
 }
 
+// MariaDB's and MySQL's names: every name in backquotes, which also keeps its case and any
+// reserved word apart, from the statements' double-quoted or bare form.
+std::string MySqlName(std::string_view quoted) {
+  std::string out;
+  std::size_t i = 0;
+  while (i <= quoted.size()) {
+    std::string name;
+    if (i < quoted.size() && quoted[i] == '"') {
+      for (++i; i < quoted.size(); ++i) {
+        if (quoted[i] == '"') {
+          if (i + 1 < quoted.size() && quoted[i + 1] == '"') {
+            name += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        name += quoted[i];
+      }
+    } else {
+      while (i < quoted.size() && quoted[i] != '.') name += quoted[i++];
+    }
+    out += '`';
+    for (char c : name) {
+      if (c == '`') out += '`';
+      out += c;
+    }
+    out += '`';
+    if (i >= quoted.size() || quoted[i] != '.') break;
+    out += '.';
+    ++i;
+  }
+  return out;
+}
+
+std::string ScriptName(std::string_view quoted, oci::SqlDialect dialect) {
+  return dialect == oci::SqlDialect::MySql ? MySqlName(quoted) : std::string(quoted);
+}
+
+// Inside a MariaDB or MySQL string a backslash escapes, so it is doubled; the bytes that would
+// break the line or end the statement are written as escapes.
+void WriteMySqlString(const char* text, std::size_t length, OutputBuffer& out) {
+  out.Put('\'');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char* escape = nullptr;
+    switch (text[i]) {
+      case '\0':
+        escape = "\\0";
+        break;
+      case '\'':
+        escape = "\\'";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
+      case '\x1a':
+        escape = "\\Z";
+        break;
+      default:
+        continue;
+    }
+    out.WritePlain(text + run, i - run);
+    out.WritePlain(escape, std::strlen(escape));
+    run = i + 1;
+  }
+  out.WritePlain(text + run, length - run);
+  out.Put('\'');
+}
+
+// Standard SQL and SQLite: apostrophes doubled, every other byte as it is, line feeds too,
+// which the string keeps.
+void WriteStandardString(const char* text, std::size_t length, OutputBuffer& out) {
+  out.Put('\'');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != '\'') continue;
+    out.WritePlain(text + run, i + 1 - run);
+    run = i;  // the apostrophe starts the next run as well, so it goes out twice
+  }
+  out.WritePlain(text + run, length - run);
+  out.Put('\'');
+}
+
+// A date read with the job's format, as the timestamp literal of the dialects without
+// TO_DATE; the text as a string when it does not read back.
+void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length,
+                      OutputBuffer& out) {
+  oci::OracleDate date;
+  std::string stored;
+  if (!oci::ParseDate(std::string_view(text, length), job.dateFormat, oci::OracleDate{}, date)
+           .ok() ||
+      date.year < 1) {
+    WriteStandardString(text, length, out);
+    return;
+  }
+  stored = oci::StorageText(date);
+  if (job.sqlDialect == oci::SqlDialect::Standard) out.WritePlain("TIMESTAMP ", 10);
+  WriteStandardString(stored.data(), stored.size(), out);
+}
+
 }  // namespace
 
 bool IsPlainSqlChar(unsigned char c) { return kPlain.plain[c]; }
@@ -234,9 +343,9 @@ void WriteSqlHeader(const ExportJob& job, std::string_view quotedTable, std::str
 void WriteDeleteBlock(const ExportJob& job, std::string_view quotedTable, OutputBuffer& out) {
   out.Write("/* Delete table */\n");
   // PostgreSQL wants the FROM that Oracle leaves out.
-  out.Write(job.sqlDialect == oci::SqlDialect::PostgreSql ? "DELETE FROM " : "DELETE ");
+  out.Write(job.sqlDialect == oci::SqlDialect::Oracle ? "DELETE " : "DELETE FROM ");
   // A quoted name keeps its bytes: a line feed in it made CR LF would name another table.
-  out.WritePlain(quotedTable);
+  out.WritePlain(ScriptName(quotedTable, job.sqlDialect));
   out.Write(";\n\n");
 }
 
@@ -247,11 +356,11 @@ void WriteCommitBlock(OutputBuffer& out) { out.Write("\n/* Commit changes */\nCO
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
                             const NameRules& rules) {
   std::string head = "INSERT INTO ";
-  head += quotedTable;
+  head += ScriptName(quotedTable, rules.dialect);
   head += " (";
   for (int i = 0; i < count; ++i) {
     if (i > 0) head += ',';
-    head += QuoteName(columns[i].name, rules);
+    head += ScriptName(QuoteName(columns[i].name, rules), rules.dialect);
   }
   // Written at every row as it is: a line feed in a quoted name stays one.
   head += ") VALUES (";
@@ -260,8 +369,23 @@ std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* colu
 
 void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
                  int count, OutputBuffer& out) {
-  auto* writeString =
-      job.sqlDialect == oci::SqlDialect::PostgreSql ? WritePgString : WriteSqlString;
+  auto* writeString = WriteSqlString;
+  switch (job.sqlDialect) {
+    case oci::SqlDialect::Oracle:
+      break;
+    case oci::SqlDialect::PostgreSql:
+      writeString = WritePgString;
+      break;
+    case oci::SqlDialect::MySql:
+      writeString = WriteMySqlString;
+      break;
+    case oci::SqlDialect::Sqlite:
+    case oci::SqlDialect::Standard:
+      writeString = WriteStandardString;
+      break;
+  }
+  const bool toDate =
+      job.sqlDialect == oci::SqlDialect::Oracle || job.sqlDialect == oci::SqlDialect::PostgreSql;
   out.WritePlain(insertHead);
   for (int i = 0; i < count; ++i) {
     const ColumnInfo& column = columns[i];
@@ -290,6 +414,10 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         // PostgreSQL's endless dates have no text in any model; the column reads them bare
         if (job.sqlDialect == oci::SqlDialect::PostgreSql && IsEndlessDate(text, length)) {
           writeString(text, length, out);
+          break;
+        }
+        if (!toDate) {
+          WriteDateLiteral(job, text, length, out);
           break;
         }
         out.WritePlain("TO_DATE('", 9);

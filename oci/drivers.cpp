@@ -2,6 +2,8 @@
 
 #include "oci/driver.h"
 #include "oci/local/local_host_string.h"
+#include "oci/odbc/odbc_host_string.h"
+#include "oci/odbc/odbc_module.h"
 #include "oci/pg/pg_host_string.h"
 #include "oci/pg/pg_module.h"
 
@@ -31,6 +33,9 @@ struct DriverModule {
 constexpr DriverModule kPgModule{"the PostgreSQL driver", "MORLIN_PG_MODULE",
                                  MORLIN_PG_MODULE_BUILT, MORLIN_PG_MODULE_INSTALLED,
                                  kPgModuleEntry};
+constexpr DriverModule kOdbcModule{"the ODBC driver", "MORLIN_ODBC_MODULE",
+                                   MORLIN_ODBC_MODULE_BUILT, MORLIN_ODBC_MODULE_INSTALLED,
+                                   kOdbcModuleEntry};
 
 std::mutex g_moduleMutex;
 std::map<const DriverModule*, LogonFunction> g_loaded;  // a module loaded stays loaded
@@ -91,6 +96,7 @@ void RegisterBuiltinDrivers() {
   // The order in which their host-string forms are tried; the local folder comes last anyway.
   RegisterDriver(LocalDriver());
   RegisterDriver(PgDriver(&ModuleLogon<kPgModule>));
+  RegisterDriver(OdbcDriver(&ModuleLogon<kOdbcModule>));
 }
 
 }  // namespace oci

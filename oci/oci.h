@@ -87,7 +87,9 @@ enum class NameFolding { Upper, Lower };
 NameFolding ofolding(const OciArea* lda);
 
 // The SQL that the logon's database runs back: what a script written from its rows must say.
-enum class SqlDialect { Oracle, PostgreSql };
+// MySql is MariaDB's and MySQL's (backquoted names, backslash escapes in strings); Standard
+// is what any SQL database takes.
+enum class SqlDialect { Oracle, PostgreSql, MySql, Sqlite, Standard };
 SqlDialect odialect(const OciArea* lda);
 
 }  // namespace oci

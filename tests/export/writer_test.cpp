@@ -691,4 +691,49 @@ TEST(RowStatus, TextOfTheStatusLine) {
   EXPECT_EQ(RowStatus(10, 0), "Exporting row 10 of 0 rows  ->  100%");
 }
 
+// ---- Scripts in the SQL of other sources ----
+
+// Each dialect's own quoting of names and strings and its form of a date; a value's line feed
+// stays one byte wherever the dialect's string keeps it.
+TEST(DialectScript, NamesStringsAndDatesInTheSourcesOwnSql) {
+  struct Case {
+    const char* name;
+    oci::SqlDialect dialect;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MariaDB and MySQL", oci::SqlDialect::MySql,
+       "DELETE FROM `s`.`T.x`;\r\n\r\n"
+       "INSERT INTO `s`.`T.x` (`a``b`,`id`,`D`) VALUES "
+       "('it\\'s \\\\ \\n\\r\\Z',1,'2003-02-01 00:00:00');\r\n"
+       "INSERT INTO `s`.`T.x` (`a``b`,`id`,`D`) VALUES ('',2,NULL);\r\n"},
+      {"standard SQL", oci::SqlDialect::Standard,
+       "DELETE FROM s.\"T.x\";\r\n\r\n"
+       "INSERT INTO s.\"T.x\" (\"a`b\",\"id\",D) VALUES "
+       "('it''s \\ \n\r\x1a',1,TIMESTAMP '2003-02-01 00:00:00');\r\n"
+       "INSERT INTO s.\"T.x\" (\"a`b\",\"id\",D) VALUES ('',2,NULL);\r\n"},
+  };
+  for (const Case& c : cases) {
+    ExportJob job;
+    job.sqlDialect = c.dialect;
+    job.dateFormat = "DD.MM.YYYY";
+    std::vector<ColumnInfo> columns = {Column("a`b", 1), Column("id", 2), Column("D", 12)};
+    std::string head = BuildInsertHead("s.\"T.x\"", columns.data(), 3,
+                                       NameRules{oci::NameFolding::Upper, c.dialect});
+    Captured captured;
+    OutputBuffer& out = captured.out;
+    WriteDeleteBlock(job, "s.\"T.x\"", out);
+    SetValue(columns[0], "it's \\ \n\r\x1a");
+    SetValue(columns[1], "1");
+    SetValue(columns[2], "01.02.2003");
+    WriteInsert(job, head, columns.data(), 3, out);
+    SetValue(columns[0], "");
+    SetValue(columns[1], "2");
+    SetNull(columns[2]);
+    WriteInsert(job, head, columns.data(), 3, out);
+    std::string text = captured.Text();
+    EXPECT_EQ(text.substr(text.find("DELETE")), std::string(c.expected)) << c.name;
+  }
+}
+
 }  // namespace

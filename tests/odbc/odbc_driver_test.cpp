@@ -1,0 +1,159 @@
+// The ODBC driver on its own, through psqlODBC to the tests' PostgreSQL and MariaDB's ODBC
+// driver to the tests' MariaDB: catalogue, describe, block fetch, dates, read-only.
+#include "oci/odbc/odbc_driver.h"
+
+#include "odbc_test_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace oci {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OdbcDriver : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = fs::temp_directory_path() / ("morlin-odbc-driver-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    ASSERT_FALSE(odbctest::WriteDataSources(folder).empty()) << "no MariaDB";
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder); }
+
+  static std::unique_ptr<Session> Logon(const char* dsn) {
+    std::unique_ptr<Session> session;
+    bool pg = std::string(dsn) == "pgtest";
+    Status status =
+        OdbcLogon({"odbc", std::string("DSN=") + dsn}, pg ? pgtest::kReader : "morlin_reader",
+                  pg ? pgtest::kReaderPassword : "reader-secret", session);
+    EXPECT_TRUE(status.ok()) << status.code << " " << status.detail;
+    return session;
+  }
+
+  // The first column of every row; "NULL" for a NULL.
+  static std::vector<std::string> Column(Session& session, const std::string& sql,
+                                         Status* failure = nullptr) {
+    std::vector<std::string> values;
+    std::unique_ptr<Statement> statement;
+    Status status = session.Prepare(sql, statement);
+    if (status.ok()) status = statement->Execute();
+    while (status.ok()) {
+      status = statement->Fetch();
+      if (!status.ok()) break;
+      Field field = statement->Column(0);
+      values.push_back(field.isNull ? "NULL" : std::string(field.data, field.size));
+    }
+    if (failure) *failure = status;
+    EXPECT_TRUE(failure || status.code == 1403) << sql << ": " << status.detail;
+    return values;
+  }
+
+  static inline fs::path folder;
+};
+
+TEST_F(OdbcDriver, TheCatalogueGivesSchemasAndTablesTheSessionMayRead) {
+  auto pg = Logon("pgtest");
+  ASSERT_TRUE(pg);
+  EXPECT_EQ(Column(*pg, "SELECT username FROM all_users ORDER BY username"),
+            (std::vector<std::string>{"O'Brien", "hr", "mixed", "shop"}));
+  EXPECT_EQ(Column(*pg, "SELECT COUNT(*) FROM all_users"), std::vector<std::string>{"4"});
+  EXPECT_EQ(
+      Column(*pg, "SELECT table_name FROM all_tables WHERE owner = 'mixed' ORDER BY table_name"),
+      (std::vector<std::string>{"Odd Name", "open_table"}));
+  EXPECT_TRUE(Column(*pg, "SELECT table_name FROM all_tables WHERE owner = 'secret'").empty());
+  EXPECT_EQ(pg->Dialect(), SqlDialect::PostgreSql);
+  EXPECT_EQ(pg->Folding(), NameFolding::Lower);
+
+  // MariaDB has no schemas: its databases are the users
+  auto my = Logon("mytest");
+  ASSERT_TRUE(my);
+  EXPECT_EQ(Column(*my, "SELECT username FROM all_users ORDER BY username"),
+            std::vector<std::string>{"morlin"});
+  EXPECT_EQ(
+      Column(*my, "SELECT table_name FROM all_tables WHERE owner = 'morlin' ORDER BY table_name"),
+      (std::vector<std::string>{"order", "values"}));
+  EXPECT_EQ(my->Dialect(), SqlDialect::MySql);
+}
+
+TEST_F(OdbcDriver, TypesMapToTheSixCodesAndEveryOtherToOneOutsideThem) {
+  auto my = Logon("mytest");
+  ASSERT_TRUE(my);
+  std::unique_ptr<Statement> statement;
+  ASSERT_TRUE(my->Prepare("SELECT * FROM \"morlin\".\"values\"", statement).ok());
+  std::vector<ColumnDescription> columns;
+  ASSERT_TRUE(statement->Describe(columns).ok());
+  struct Expected {
+    const char* name;
+    int type;
+    int size;  // -1: any
+  };
+  const Expected expected[] = {{"id", 2, 22}, {"select", 1, 160}, {"big", 2, 22},
+                               {"d", 2, 22},  {"f", 2, 22},       {"day", 12, 7},
+                               {"at", 12, 7}, {"c", 96, 16},      {"t", 8, -1}};
+  ASSERT_EQ(columns.size(), std::size(expected));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(columns[i].name, expected[i].name);
+    EXPECT_EQ(columns[i].dbType, expected[i].type) << expected[i].name;
+    if (expected[i].size >= 0) {
+      EXPECT_EQ(columns[i].dbSize, expected[i].size) << expected[i].name;
+    }
+  }
+  EXPECT_EQ(columns[0].nullOk, 0);
+
+  auto pg = Logon("pgtest");
+  ASSERT_TRUE(pg);
+  // uuid and bytea; psqlODBC itself calls booleans and arrays varchar
+  ASSERT_TRUE(pg->Prepare("SELECT u, by FROM shop.types", statement).ok());
+  ASSERT_TRUE(statement->Describe(columns).ok());
+  ASSERT_EQ(columns.size(), 2u);
+  for (const ColumnDescription& column : columns) {
+    for (int six : {1, 2, 8, 12, 96, 11}) EXPECT_NE(column.dbType, six) << column.name;
+  }
+}
+
+// Block boundaries must neither lose nor repeat a row.
+TEST_F(OdbcDriver, RowsComeInBlocksInOrder) {
+  auto pg = Logon("pgtest");
+  ASSERT_TRUE(pg);
+  std::vector<std::string> ids = Column(*pg, "SELECT id FROM shop.many ORDER BY id");
+  ASSERT_EQ(ids.size(), 5000u);
+  for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], std::to_string(i + 1));
+}
+
+TEST_F(OdbcDriver, DatesAreFormattedWithOraclesModelsAndOtherToCharIsTheSources) {
+  auto pg = Logon("pgtest");
+  ASSERT_TRUE(pg);
+  EXPECT_EQ(Column(*pg, "SELECT TO_CHAR(born, 'DD MON YYYY J') FROM shop.person ORDER BY id"),
+            (std::vector<std::string>{"15 OCT 1582 2299161", "02 MAR 1961 2437361", "NULL"}));
+  EXPECT_EQ(Column(*pg, "SELECT TO_CHAR(id, 'FM9') FROM hr.emp ORDER BY id"),
+            (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Column(*pg, "SELECT born FROM shop.person WHERE id = 1"),
+            std::vector<std::string>{"1961-03-02 00:00:00"});
+  Status failure;
+  Column(*pg, "SELECT TO_CHAR(born, 'ZZ') FROM shop.person", &failure);
+  EXPECT_EQ(failure.code, 1821);
+}
+
+TEST_F(OdbcDriver, OnlyQueriesAreSentAndLongValuesAreNotCutSilently) {
+  auto my = Logon("mytest");
+  ASSERT_TRUE(my);
+  std::unique_ptr<Statement> statement;
+  EXPECT_EQ(my->Prepare("DELETE FROM `order`", statement).code, 1031);
+  EXPECT_EQ(my->Prepare("SELECT 1; DELETE FROM `order`", statement).code, 933);
+  EXPECT_EQ(Column(*my, "SELECT COUNT(*) FROM \"morlin\".\"order\""),
+            std::vector<std::string>{"2"});
+  Status failure;
+  Column(*my, "SELECT \"nosuch\" FROM \"morlin\".\"order\"", &failure);
+  EXPECT_EQ(failure.code, 904) << failure.detail;
+  Column(*my, "SELECT REPEAT('x', 70000)", &failure);
+  EXPECT_EQ(failure.code, 1406) << failure.detail;
+}
+
+}  // namespace
+}  // namespace oci
