@@ -1,6 +1,7 @@
 #include "oci/number_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -208,6 +209,30 @@ bool NumberTextFromDecimal(std::string_view decimal, std::string& text) {
   Decimal d;
   if (!ParseDecimal(decimal, d)) return false;
   text = Shape(std::move(d));
+  return true;
+}
+
+bool NumberTextFromDatabase(std::string_view value, std::string& text) {
+  constexpr int kMaxNumberDigits = 38;
+  int significant = 0;
+  bool leading = true;
+  int pendingZeros = 0;
+  for (char c : value) {
+    if (c == 'e' || c == 'E') break;
+    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+    if (c == '0') {
+      if (!leading) ++pendingZeros;
+      continue;
+    }
+    leading = false;
+    significant += pendingZeros + 1;
+    pendingZeros = 0;
+  }
+  // an integer's trailing zeros are significant only as places; NumberText keeps them exact
+  if (significant > kMaxNumberDigits || !NumberTextFromDecimal(value, text)) {
+    if (value.find_first_of("0123456789") == std::string_view::npos) return false;
+    text.assign(value);
+  }
   return true;
 }
 

@@ -16,5 +16,9 @@ bool ShortDecimalText(double value, std::string& text);
 std::string NumberText(long long value);
 // The same for a decimal text ("0.50", "-12e3", "00123"); false when it is not a number.
 bool NumberTextFromDecimal(std::string_view decimal, std::string& text);
+// A number as a database gives its text: NumberTextFromDecimal's form, or the database's own
+// text where that has more significant digits than a NUMBER holds or is no plain decimal.
+// false, text untouched, when it has no digit at all.
+bool NumberTextFromDatabase(std::string_view value, std::string& text);
 
 }  // namespace oci

@@ -24,7 +24,6 @@ constexpr std::size_t kBlockBytes = 1 << 20;  // what one block of rows should t
 constexpr SQLULEN kMaxBlockRows = 1000;
 constexpr SQLLEN kLongValueBytes = 1 << 16;  // bound for values of no known size
 constexpr SQLLEN kNumberBytes = 160;
-constexpr int kMaxNumberDigits = 38;
 constexpr int kMaxCharBytes = 4;  // UTF-8: sizes come in characters, Oracle's in bytes
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -83,25 +82,8 @@ Status DateFromOdbc(const SQL_TIMESTAMP_STRUCT& value, OracleDate& date) {
 }
 
 Status NumberFromOdbc(std::string_view text, std::string& out) {
-  int significant = 0;
-  bool leading = true;
-  int pendingZeros = 0;
-  for (char c : text) {
-    if (c == 'e' || c == 'E') break;
-    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
-    if (c == '0') {
-      if (!leading) ++pendingZeros;
-      continue;
-    }
-    leading = false;
-    significant += pendingZeros + 1;
-    pendingZeros = 0;
-  }
-  if (significant > kMaxNumberDigits || !NumberTextFromDecimal(text, out)) {
-    if (text.find_first_of("0123456789") == std::string_view::npos) {
-      return Fail(1722, "'" + std::string(text) + "' has no value in Oracle's NUMBER");
-    }
-    out.assign(text);
+  if (!NumberTextFromDatabase(text, out)) {
+    return Fail(1722, "'" + std::string(text) + "' has no value in Oracle's NUMBER");
   }
   return Ok();
 }
@@ -380,7 +362,7 @@ class OdbcStatement : public Statement {
     }
     if (Status described = PrepareOnSource(); !described.ok()) return described;
     std::set<int> sourceToChar;
-    for (const OdbcDateItem& item : rewrite_.dateItems) {
+    for (const ToCharItem& item : rewrite_.dateItems) {
       if (static_cast<std::size_t>(item.column) >= columns_.size() ||
           columns_[item.column].kind != ValueKind::Date) {
         sourceToChar.insert(item.column);
@@ -390,19 +372,13 @@ class OdbcStatement : public Statement {
       rewrite_ = RewriteForOdbc(original_, quote, sourceToChar);
       if (Status described = PrepareOnSource(); !described.ok()) return described;
     }
-    for (const OdbcDateItem& item : rewrite_.dateItems) {
-      std::string probe;
-      if (Status format = FormatDate(OracleDate{}, item.format, probe); !format.ok()) {
-        return Fail(format.code, format.detail.empty() ? "'" + item.format + "'" : format.detail);
-      }
+    for (const ToCharItem& item : rewrite_.dateItems) {
       OdbcColumn& column = columns_[item.column];
+      if (Status described = DescribeToCharItem(item, column.description); !described.ok()) {
+        return described;
+      }
       column.kind = ValueKind::FormatDate;
       column.format = item.format;
-      column.description = ColumnDescription{};
-      column.description.name = item.item;
-      column.description.dbType = 1;
-      column.description.dbSize = 75;  // Oracle's width of a TO_CHAR of a date
-      column.description.displaySize = 75;
     }
     return Ok();
   }
@@ -609,7 +585,7 @@ class OdbcStatement : public Statement {
 // A dictionary question answered from SQLTables: its rows are made at execute.
 class CatalogueStatement : public Statement {
  public:
-  CatalogueStatement(std::shared_ptr<OdbcConnection> connection, OdbcCatalogueQuery query)
+  CatalogueStatement(std::shared_ptr<OdbcConnection> connection, DictionaryQuestion query)
       : connection_(std::move(connection)), query_(std::move(query)) {}
 
   Status Describe(std::vector<ColumnDescription>& columns) override {
@@ -633,7 +609,7 @@ class CatalogueStatement : public Statement {
     std::vector<std::pair<std::string, std::string>> tables;  // owner, name
     if (Status listed = ListTables(tables); !listed.ok()) return listed;
     std::vector<std::vector<std::optional<std::string>>> rows;
-    if (query_.view == OdbcCatalogueQuery::View::Users) {
+    if (query_.view == DictionaryView::Users) {
       // a schema is a user when it holds a table the session may read
       std::set<std::string> owners;
       for (const auto& table : tables) {
@@ -655,7 +631,7 @@ class CatalogueStatement : public Statement {
       }
     }
     const std::vector<std::string> names =
-        query_.view == OdbcCatalogueQuery::View::Users
+        query_.view == DictionaryView::Users
             ? std::vector<std::string>{"username", "user_id", "created"}
             : std::vector<std::string>{"owner", "table_name", "num_rows"};
     auto index = [&](const std::string& column) {
@@ -791,7 +767,7 @@ class CatalogueStatement : public Statement {
   }
 
   std::shared_ptr<OdbcConnection> connection_;
-  OdbcCatalogueQuery query_;
+  DictionaryQuestion query_;
   std::vector<std::vector<std::optional<std::string>>> rows_;
   std::int64_t row_ = -1;
 };
@@ -805,8 +781,8 @@ class OdbcSession : public Session {
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& statement) override {
     statement.reset();
     if (Status usable = connection_->Usable(); !usable.ok()) return usable;
-    OdbcCatalogueQuery query = ParseCatalogueQuery(sql);
-    if (query.view != OdbcCatalogueQuery::View::None && !connection_->isOracle()) {
+    DictionaryQuestion query = ParseCatalogueQuery(sql);
+    if (query.view != DictionaryView::None && !connection_->isOracle()) {
       statement = std::make_unique<CatalogueStatement>(connection_, std::move(query));
       return Ok();
     }

@@ -1,7 +1,8 @@
 // What the ODBC driver makes of the tool's Oracle-flavoured statements before the data
-// source sees them. The work is done on tokens, so that nothing inside a string literal or
-// a quoted name is touched.
+// source sees them, on the tokens and shapes that oci/sql_text.h reads.
 #pragma once
+
+#include "oci/sql_text.h"
 
 #include <set>
 #include <string>
@@ -10,33 +11,15 @@
 
 namespace oci {
 
-// A dictionary question the driver answers itself from the ODBC catalogue.
-struct OdbcCatalogueQuery {
-  enum class View { None, Users, Tables };
-  View view = View::None;
-  std::vector<std::string> columns;  // lower case; "count(*)" for a count
-  bool filtered = false;             // WHERE owner = '...'
-  std::string owner;                 // the literal's text
-  int orderBy = -1;                  // index into columns of the ORDER BY, -1 for none
-};
-
-// The statements that name all_users or all_tables the way the tool asks them; view None
-// for any other text.
-OdbcCatalogueQuery ParseCatalogueQuery(std::string_view sql);
-
-// A top-level select-list item TO_CHAR(expr[, 'format']) that the driver formats itself
-// when expr turns out to be a date or timestamp.
-struct OdbcDateItem {
-  int column = 0;      // position in the select list, from 0
-  std::string format;  // the format model, quotes removed; Oracle's default when absent
-  std::string item;    // the item as written
-};
+// The statements that name all_users or all_tables the way the tool asks them, which the
+// driver answers itself from the ODBC catalogue; view None for any other text.
+DictionaryQuestion ParseCatalogueQuery(std::string_view sql);
 
 struct OdbcRewrite {
-  std::string sql;                      // what the data source gets
-  std::vector<OdbcDateItem> dateItems;  // items sent as their bare expression
-  bool isQuery = false;                 // SELECT, WITH, VALUES or a parenthesised query
-  bool severalStatements = false;       // more than one statement in the text
+  std::string sql;                    // what the data source gets
+  std::vector<ToCharItem> dateItems;  // items sent as their bare expression
+  bool isQuery = false;               // SELECT, WITH, VALUES or a parenthesised query
+  bool severalStatements = false;     // more than one statement in the text
 };
 
 // Names in double quotes are written in the source's quote character (inner ones doubled),

@@ -274,26 +274,19 @@ class PgStatement : public Statement {
     }
     // TO_CHAR of something that is no date is left to PostgreSQL's to_char
     std::set<int> serverToChar;
-    for (const PgDateItem& item : rewrite_.dateItems) {
+    for (const ToCharItem& item : rewrite_.dateItems) {
       if (!IsPgDateType(types_[item.column])) serverToChar.insert(item.column);
     }
     if (from == PgFromTable::Only || !serverToChar.empty()) {
       rewrite_ = RewriteSql(original_, serverToChar, from);
       if (Status described = DescribeOnServer(); !described.ok()) return described;
     }
-    for (const PgDateItem& item : rewrite_.dateItems) {
+    for (const ToCharItem& item : rewrite_.dateItems) {
       PgColumnType& column = columns_[item.column];
-      // an unknown element is Oracle's error at parse time, not at the first row
-      std::string probe;
-      if (Status format = FormatDate(OracleDate{}, item.format, probe); !format.ok()) {
-        return Fail(format.code, format.detail.empty() ? "'" + item.format + "'" : format.detail);
+      if (Status described = DescribeToCharItem(item, column.description); !described.ok()) {
+        return described;
       }
       column.kind = PgValueKind::FormatDate;
-      column.description = ColumnDescription{};
-      column.description.name = item.item;
-      column.description.dbType = 1;
-      column.description.dbSize = 75;  // Oracle's width of a TO_CHAR of a date
-      column.description.displaySize = 75;
       formats_[item.column] = item.format;
     }
     return Ok();

@@ -28,7 +28,6 @@ enum PgOid : unsigned {
 };
 
 constexpr int kVarHeader = 4;  // typmod of character types is the length plus this header
-constexpr int kMaxNumberDigits = 38;
 constexpr std::int64_t kMaxPgYear = 5874897;
 
 bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits,
@@ -148,26 +147,12 @@ PgColumnType DescribePgType(unsigned type, int typmod, int maxCharBytes) {
 }
 
 Status NumberFromPg(std::string_view text, std::string& out) {
-  int significant = 0;
-  bool leading = true;
-  int pendingZeros = 0;
-  for (char c : text) {
-    if (c == 'e' || c == 'E') break;
-    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
-    if (c == '0') {
-      if (!leading) ++pendingZeros;
-      continue;
-    }
-    leading = false;
-    significant += pendingZeros + 1;
-    pendingZeros = 0;
-  }
-  // an integer's trailing zeros are significant only as places; NumberText keeps them exact
-  if (significant > kMaxNumberDigits || !NumberTextFromDecimal(text, out)) {
-    if (text.find_first_of("0123456789") == std::string_view::npos && !IsPgSpecialNumber(text)) {
-      return Fail(1722, "'" + std::string(text) + "' has no value in Oracle's NUMBER");
-    }
+  if (IsPgSpecialNumber(text)) {
     out.assign(text);
+    return Ok();
+  }
+  if (!NumberTextFromDatabase(text, out)) {
+    return Fail(1722, "'" + std::string(text) + "' has no value in Oracle's NUMBER");
   }
   return Ok();
 }

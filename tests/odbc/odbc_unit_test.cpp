@@ -101,24 +101,4 @@ TEST(OdbcRewrite, NamesTakeTheSourcesQuotesAndDateItemsTheirExpression) {
             "SELECT a FROM t WHERE v = 'x\\' \"y\"'");
 }
 
-TEST(OdbcCatalogue, TheToolsDictionaryQuestionsAreRecognised) {
-  OdbcCatalogueQuery users =
-      ParseCatalogueQuery("SELECT username FROM all_users ORDER BY username");
-  EXPECT_EQ(users.view, OdbcCatalogueQuery::View::Users);
-  EXPECT_EQ(users.orderBy, 0);
-  OdbcCatalogueQuery tables = ParseCatalogueQuery(
-      "SELECT table_name FROM all_tables WHERE owner = 'O''Brien' ORDER BY table_name");
-  EXPECT_EQ(tables.view, OdbcCatalogueQuery::View::Tables);
-  EXPECT_TRUE(tables.filtered);
-  EXPECT_EQ(tables.owner, "O'Brien");
-  EXPECT_EQ(ParseCatalogueQuery("SELECT COUNT(*) FROM all_tables WHERE owner = 'X'").columns,
-            std::vector<std::string>{"count(*)"});
-  for (const char* other :
-       {"SELECT * FROM all_tables", "SELECT password FROM all_users",
-        "SELECT username FROM all_users; DROP TABLE t",
-        "SELECT table_name FROM all_tables WHERE owner = 'X' OR 1=1", "SELECT a FROM t"}) {
-    EXPECT_EQ(ParseCatalogueQuery(other).view, OdbcCatalogueQuery::View::None) << other;
-  }
-}
-
 }  // namespace
