@@ -16,7 +16,10 @@
 // Names in these statements are bare when plain and in double quotes otherwise, by the rule
 // that Session::Folding gives; 'fmt' is an Oracle date format model (J, SSSSS, YYYY, MM, DD,
 // HH24, MI, SS, ...; oci/date_format.h), and TO_CHAR of a DATE column must give exactly
-// Oracle's text for it. ROWIDTOCHAR gives a ROWID column's text.
+// Oracle's text for it. ROWIDTOCHAR gives a ROWID column's text. oci/sql_text.h reads these
+// statements for a driver: their tokens by its dialect's quoting, the TO_CHAR items of a
+// select list (with the column a driver that formats them itself describes), and the
+// dictionary questions with their owner; what the driver sends in their place is its own.
 //
 // What a driver gives back:
 // - Describe: Oracle's internal type codes (oci/codes.h) by the column's meaning: kTypeVarchar2,

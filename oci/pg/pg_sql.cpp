@@ -2,18 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 
 namespace oci {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 // The dictionary views of the tool's catalogue queries, from pg_catalog: schemas that hold
 // tables the session may read are the users, and only those tables are listed. Names stay as
@@ -41,13 +33,13 @@ std::string AllTablesQuery() {
 }
 
 // Words after a FROM item that start the next clause rather than name an alias.
-bool StartsClause(std::string_view word) {
+bool StartsClause(const SqlText& text, std::size_t s) {
   static constexpr std::array<std::string_view, 24> kWords = {
       "where",  "order", "group",  "having", "limit",   "offset",  "join",        "inner",
       "left",   "right", "full",   "cross",  "natural", "on",      "union",       "intersect",
       "except", "for",   "window", "fetch",  "using",   "lateral", "tablesample", "returning"};
   return std::any_of(kWords.begin(), kWords.end(),
-                     [&](std::string_view w) { return EqualsNoCase(w, word); });
+                     [&](std::string_view w) { return text.IsWord(s, w); });
 }
 
 void RewriteDictionary(SqlText& text) {
@@ -58,10 +50,9 @@ void RewriteDictionary(SqlText& text) {
     for (std::size_t t = first; t <= s; ++t) text.Drop(t);
     bool users = view == DictionaryView::Users;
     text.Before(s, users ? AllUsersQuery() : AllTablesQuery());
-    bool aliased =
-        s + 1 < text.Count() &&
-        (text.IsWord(s + 1, "as") || text.At(s + 1).kind == SqlTokenKind::QuotedName ||
-         (text.At(s + 1).kind == SqlTokenKind::Word && !StartsClause(text.At(s + 1).text)));
+    bool aliased = s + 1 < text.Count() &&
+                   (text.IsWord(s + 1, "as") || text.At(s + 1).kind == SqlTokenKind::QuotedName ||
+                    (text.At(s + 1).kind == SqlTokenKind::Word && !StartsClause(text, s + 1)));
     if (!aliased) text.Before(s, users ? " AS all_users" : " AS all_tables");
   }
 }
@@ -90,7 +81,7 @@ void FindFromTable(SqlText& text, PgFromTable from, std::string& table) {
   auto isName = [&](std::size_t t) {
     return t < text.Count() && (text.At(t).kind == SqlTokenKind::QuotedName ||
                                 (text.At(t).kind == SqlTokenKind::Word && !text.Edited(t) &&
-                                 !text.IsWord(t, "only") && !StartsClause(text.At(t).text)));
+                                 !text.IsWord(t, "only") && !StartsClause(text, t)));
   };
   if (!isName(first)) return;
   std::size_t last = first;
