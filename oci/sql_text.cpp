@@ -308,6 +308,44 @@ Status DescribeToCharItem(const ToCharItem& item, ColumnDescription& column) {
   return Ok();
 }
 
+bool StartsClause(const SqlText& text, std::size_t s) {
+  static constexpr std::array<std::string_view, 24> kWords = {
+      "where",  "order", "group",  "having", "limit",   "offset",  "join",        "inner",
+      "left",   "right", "full",   "cross",  "natural", "on",      "union",       "intersect",
+      "except", "for",   "window", "fetch",  "using",   "lateral", "tablesample", "returning"};
+  return std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view w) { return text.IsWord(s, w); });
+}
+
+bool FindFromTable(const SqlText& text, std::size_t& first, std::size_t& last) {
+  int depth = 0;
+  std::size_t s = 1;
+  for (; s < text.Count(); ++s) {
+    if (text.IsSymbol(s, '(')) ++depth;
+    if (text.IsSymbol(s, ')')) --depth;
+    if (depth == 0 && text.IsWord(s, "from")) break;
+  }
+  auto isName = [&](std::size_t t) {
+    return t < text.Count() && (text.At(t).kind == SqlTokenKind::QuotedName ||
+                                (text.At(t).kind == SqlTokenKind::Word && !text.Edited(t) &&
+                                 !text.IsWord(t, "only") && !StartsClause(text, t)));
+  };
+  if (!text.IsWord(0, "select") || !isName(s + 1)) return false;
+  std::size_t name = s + 1;
+  std::size_t end = name;
+  if (text.IsSymbol(name + 1, '.') && isName(name + 2)) end = name + 2;
+  std::size_t next = end + 1;
+  static constexpr std::array<std::string_view, 7> kFollowing = {
+      "where", "order", "group", "having", "limit", "offset", "fetch"};
+  bool ends = next >= text.Count() || text.IsSymbol(next, ';') ||
+              std::any_of(kFollowing.begin(), kFollowing.end(),
+                          [&](std::string_view w) { return text.IsWord(next, w); });
+  if (!ends) return false;
+  first = name;
+  last = end;
+  return true;
+}
+
 DictionaryView DictionaryViewAt(const SqlText& text, std::size_t s, std::size_t& first) {
   bool users = text.IsWord(s, "all_users");
   if (!users && !text.IsWord(s, "all_tables")) return DictionaryView::None;

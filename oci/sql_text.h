@@ -101,6 +101,15 @@ std::vector<ToCharItem> TakeToCharItems(SqlText& text, const std::set<int>& keep
 // An unknown format element is Oracle's error at parse time, not at the first row.
 Status DescribeToCharItem(const ToCharItem& item, ColumnDescription& column);
 
+// A word after a FROM item that starts the next clause rather than names an alias.
+bool StartsClause(const SqlText& text, std::size_t s);
+
+// The one table a SELECT reads: SELECT ... FROM [schema.]table followed by the end or a
+// clause of its own, the shape of the engine's statements, whose FROM means the table's own
+// rows. first and last are where its name starts and ends; a word the driver has already
+// edited names none.
+bool FindFromTable(const SqlText& text, std::size_t& first, std::size_t& last);
+
 enum class DictionaryView { None, Users, Tables };
 
 // all_users or all_tables named at s as a table, bare or as SYS's; first is then where the

@@ -1,7 +1,5 @@
 #include "oci/pg/pg_sql.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace oci {
@@ -32,16 +30,6 @@ std::string AllTablesQuery() {
          std::string(kReadableTable) + ")";
 }
 
-// Words after a FROM item that start the next clause rather than name an alias.
-bool StartsClause(const SqlText& text, std::size_t s) {
-  static constexpr std::array<std::string_view, 24> kWords = {
-      "where",  "order", "group",  "having", "limit",   "offset",  "join",        "inner",
-      "left",   "right", "full",   "cross",  "natural", "on",      "union",       "intersect",
-      "except", "for",   "window", "fetch",  "using",   "lateral", "tablesample", "returning"};
-  return std::any_of(kWords.begin(), kWords.end(),
-                     [&](std::string_view w) { return text.IsWord(s, w); });
-}
-
 void RewriteDictionary(SqlText& text) {
   for (std::size_t s = 0; s < text.Count(); ++s) {
     std::size_t first = s;
@@ -67,36 +55,6 @@ void RewriteRowidFunctions(SqlText& text) {
   }
 }
 
-// SELECT ... FROM [schema.]table followed by the end or a clause of its own: the shape of
-// the tool's statements, whose FROM means the table's own rows, as in Oracle.
-void FindFromTable(SqlText& text, PgFromTable from, std::string& table) {
-  int depth = 0;
-  std::size_t s = 1;
-  for (; s < text.Count(); ++s) {
-    if (text.IsSymbol(s, '(')) ++depth;
-    if (text.IsSymbol(s, ')')) --depth;
-    if (depth == 0 && text.IsWord(s, "from")) break;
-  }
-  std::size_t first = s + 1;
-  auto isName = [&](std::size_t t) {
-    return t < text.Count() && (text.At(t).kind == SqlTokenKind::QuotedName ||
-                                (text.At(t).kind == SqlTokenKind::Word && !text.Edited(t) &&
-                                 !text.IsWord(t, "only") && !StartsClause(text, t)));
-  };
-  if (!isName(first)) return;
-  std::size_t last = first;
-  if (text.IsSymbol(first + 1, '.') && isName(first + 2)) last = first + 2;
-  std::size_t next = last + 1;
-  static constexpr std::array<std::string_view, 7> kFollowing = {
-      "where", "order", "group", "having", "limit", "offset", "fetch"};
-  bool ends = next >= text.Count() || text.IsSymbol(next, ';') ||
-              std::any_of(kFollowing.begin(), kFollowing.end(),
-                          [&](std::string_view w) { return text.IsWord(next, w); });
-  if (!ends) return;
-  table = text.Spelled(first, last);
-  if (from == PgFromTable::Only) text.Before(first, "ONLY ");
-}
-
 }  // namespace
 
 PgRewrite RewriteSql(std::string_view sql, const std::set<int>& serverToChar, PgFromTable from) {
@@ -108,7 +66,12 @@ PgRewrite RewriteSql(std::string_view sql, const std::set<int>& serverToChar, Pg
   RewriteRowidFunctions(text);
   if (text.IsWord(0, "select")) {
     result.dateItems = TakeToCharItems(text, serverToChar);
-    FindFromTable(text, from, result.fromTable);
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (FindFromTable(text, first, last)) {
+      result.fromTable = text.Spelled(first, last);
+      if (from == PgFromTable::Only) text.Before(first, "ONLY ");
+    }
   }
   result.sql = text.Text();
   return result;
