@@ -29,7 +29,8 @@ struct SqlToken {
   std::string_view text;
 };
 
-// How a dialect writes its tokens. A doubled quote always stands for one.
+// How a dialect writes its tokens, which each driver gives for its own. A doubled quote
+// always stands for one.
 struct SqlTokenRules {
   std::string_view nameQuotes = "\"";  // the characters that open a quoted name
   std::string_view wordExtras = "$";   // what a word holds past its first character, beyond
@@ -40,8 +41,6 @@ struct SqlTokenRules {
   bool nestedComments = false;         // /* /* */ */
   bool numbers = false;                // digits make Number tokens rather than Symbols
 };
-
-inline constexpr SqlTokenRules kPostgresTokens{"\"", "$", false, true, true, true, true};
 
 std::vector<SqlToken> TokenizeSql(std::string_view sql, const SqlTokenRules& rules);
 

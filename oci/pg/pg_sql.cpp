@@ -5,6 +5,15 @@
 namespace oci {
 namespace {
 
+SqlTokenRules PostgresTokens() {
+  SqlTokenRules rules;
+  rules.prefixedStrings = true;
+  rules.dollarQuotes = true;
+  rules.nestedComments = true;
+  rules.numbers = true;
+  return rules;
+}
+
 // The dictionary views of the tool's catalogue queries, from pg_catalog: schemas that hold
 // tables the session may read are the users, and only those tables are listed. Names stay as
 // stored; partitions are left to their parent, and no system schema is offered.
@@ -58,7 +67,7 @@ void RewriteRowidFunctions(SqlText& text) {
 }  // namespace
 
 PgRewrite RewriteSql(std::string_view sql, const std::set<int>& serverToChar, PgFromTable from) {
-  SqlText text(sql, kPostgresTokens);
+  SqlText text(sql, PostgresTokens());
   PgRewrite result;
   result.severalStatements = text.SeveralStatements();
   result.isQuery = text.StartsQuery() || text.IsWord(0, "table");

@@ -10,7 +10,16 @@
 namespace oci {
 namespace {
 
-SqlTokenRules BacktickTokens() {
+SqlTokenRules PostgresTokens() {
+  SqlTokenRules rules;
+  rules.prefixedStrings = true;
+  rules.dollarQuotes = true;
+  rules.nestedComments = true;
+  rules.numbers = true;
+  return rules;
+}
+
+SqlTokenRules MysqlTokens() {
   SqlTokenRules rules;
   rules.nameQuotes = "\"`";
   rules.wordExtras = "$#";
@@ -26,15 +35,15 @@ TEST(SqlTokens, EachDialectQuotesByItsOwnRules) {
     SqlTokenKind kind;
   };
   const Case cases[] = {
-      {"'it''s'", kPostgresTokens, SqlTokenKind::String},
-      {"E'a\\'b'", kPostgresTokens, SqlTokenKind::String},
-      {"$x$ ' \" $x$", kPostgresTokens, SqlTokenKind::String},
-      {"/* a /* b */ c */", kPostgresTokens, SqlTokenKind::Space},
-      {"\"a\"\"b\"", kPostgresTokens, SqlTokenKind::QuotedName},
-      {"1.5e-3", kPostgresTokens, SqlTokenKind::Number},
-      {"`a``b`", BacktickTokens(), SqlTokenKind::QuotedName},
-      {"'x\\' y'", BacktickTokens(), SqlTokenKind::String},
-      {"tab#1", BacktickTokens(), SqlTokenKind::Word},
+      {"'it''s'", PostgresTokens(), SqlTokenKind::String},
+      {"E'a\\'b'", PostgresTokens(), SqlTokenKind::String},
+      {"$x$ ' \" $x$", PostgresTokens(), SqlTokenKind::String},
+      {"/* a /* b */ c */", PostgresTokens(), SqlTokenKind::Space},
+      {"\"a\"\"b\"", PostgresTokens(), SqlTokenKind::QuotedName},
+      {"1.5e-3", PostgresTokens(), SqlTokenKind::Number},
+      {"`a``b`", MysqlTokens(), SqlTokenKind::QuotedName},
+      {"'x\\' y'", MysqlTokens(), SqlTokenKind::String},
+      {"tab#1", MysqlTokens(), SqlTokenKind::Word},
   };
   for (const Case& c : cases) {
     std::string text = std::string(c.text) + "|";
