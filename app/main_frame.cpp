@@ -87,8 +87,8 @@ bool CMainFrame::OnCreate() {
   for (int pane : indicators) {
     if (pane == ID_SEPARATOR) {
       // While a prompt shows, the status bar hides this idle text.
-      auto* message = new QLabel(ResourceText(AFX_IDS_IDLEMESSAGE), statusBar);
-      statusBar->addWidget(message, 1);
+      messagePane = new QLabel(ResourceText(AFX_IDS_IDLEMESSAGE), statusBar);
+      statusBar->addWidget(messagePane, 1);
       continue;
     }
     auto* label = new QLabel(statusBar);
@@ -105,9 +105,13 @@ bool CMainFrame::OnCreate() {
 
   view = new CMorlinView(commands, this);
   setCentralWidget(view);
+  // The idle text itself, so that menu prompts pass over the line and leave it.
+  connect(view, &CMorlinView::RunEnded, messagePane, &QLabel::setText);
   resize(sizeHint());
   return true;
 }
+
+QString CMainFrame::MessageText() const { return messagePane ? messagePane->text() : QString(); }
 
 void CMainFrame::UpdateIndicators() {
   LockKeys keys = ReadLockKeys();

@@ -22,6 +22,8 @@ class CMainFrame : public QMainWindow {
   bool OnCreate();
 
   CMorlinView* View() const { return view; }
+  // The message pane's text: "Ready" until a run ends, then that run's summary line.
+  QString MessageText() const;
 
   QStatusBar* statusBar = nullptr;
   QToolBar* toolBar = nullptr;
@@ -34,5 +36,6 @@ class CMainFrame : public QMainWindow {
 
   CommandActions& commands;
   CMorlinView* view = nullptr;
+  QLabel* messagePane = nullptr;
   QLabel* indicatorPanes[3] = {};  // CAP, NUM, SCRL
 };

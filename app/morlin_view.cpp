@@ -3,6 +3,7 @@
 #include "res/resource_ids.h"
 #include "ui/command_actions.h"
 #include "ui/export_sheet.h"
+#include "ui/run_summary.h"
 
 CMorlinView::CMorlinView(CommandActions& commandActions, QWidget* parent)
     : QWidget(parent), commands(commandActions) {
@@ -24,7 +25,11 @@ void CMorlinView::OnInitialUpdate() {
 }
 
 void CMorlinView::OnStartExporting() {
-  if (exportSheet) exportSheet->StartExporting();
+  if (!exportSheet) return;
+  const std::optional<RunSummary> summary = exportSheet->StartExporting();
+  if (!summary) return;
+  ShowRunSummary(*summary, window());
+  emit RunEnded(SummaryLine(*summary));
 }
 
 QSize CMorlinView::sizeHint() const { return formSize.isValid() ? formSize : QWidget::sizeHint(); }

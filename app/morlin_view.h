@@ -20,13 +20,17 @@ class CMorlinView : public QWidget {
   // (the sheet does not follow later size changes), and takes the "Start exporting" command.
   // Without a sheet the command has no handler and shows disabled.
   void OnInitialUpdate();
-  // Command 32778.
+  // Command 32778: the run, then its summary over the main window.
   void OnStartExporting();
 
   // The form's size.
   QSize sizeHint() const override;
 
   CExportSheet* exportSheet = nullptr;  // null before the initial update and after a failure
+
+ signals:
+  // A run has ended; line is its summary in one line.
+  void RunEnded(const QString& line);
 
  private:
   CommandActions& commands;

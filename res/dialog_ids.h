@@ -30,6 +30,8 @@ inline constexpr int IDC_TAB_DELIMITER = 1032;
 inline constexpr int IDC_COMMA_DELIMITER = 1036;
 inline constexpr int IDC_SEMICOLON_DELIMITER = 1037;
 inline constexpr int IDC_SPACE_DELIMITER = 1038;
+inline constexpr int IDC_OUTPUT_FOLDER = 1039;
+inline constexpr int IDC_BROWSE_FOLDER = 1040;
 
 // SQL options page.
 inline constexpr int IDC_DELETE_FIRST = 1014;

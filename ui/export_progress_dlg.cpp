@@ -1,10 +1,12 @@
 #include "ui/export_progress_dlg.h"
 
+#include "db/db.h"
 #include "export/table_export.h"
 #include "res/dialog_ids.h"
 #include "ui/wait_cursor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -106,14 +108,33 @@ void CExportProgressDlg::RunExport() {
   tableProgress->setRange(0, std::max(job.tableCount(), 1));
   tableProgress->setValue(0);
   sinceEvents.start();
+  // The failures are still shown as they come; the summary keeps each table's first one.
+  const DbMessageFunction showMessage = DbGetMessageFunction();
+  std::string* firstError = nullptr;
+  DbSetMessageFunction([&firstError, &showMessage](const std::string& text) {
+    if (firstError && firstError->empty()) *firstError = text;
+    if (showMessage) showMessage(text);
+  });
+  summary = RunSummary{};
+  summary.tableCount = job.tableCount();
+  summary.folder = job.outputFolder.empty() ? QDir::currentPath().toStdString() : job.outputFolder;
+  QElapsedTimer runTime;
+  runTime.start();
   for (std::int32_t i = 0; i < job.tableCount() && cancelRequested == 0; ++i) {
     job.tableName = job.tableNames[static_cast<std::size_t>(i)];
     tableStatusText->setText(
         QString::fromStdString("Exporting table '" + job.tableName + "' . . ."));
     KeepResponsive();
-    ExportTable(job);
+    TableOutcome& outcome = summary.tables.emplace_back();
+    outcome.table = job.tableName;
+    firstError = &outcome.firstError;
+    outcome.result = ExportTable(job);
+    firstError = nullptr;
     tableProgress->setValue(i + 1);
   }
+  summary.elapsedMs = runTime.elapsed();
+  summary.cancelled = summary.tables.size() < static_cast<std::size_t>(summary.tableCount);
+  DbSetMessageFunction(showMessage);
   EndWaitCursor();
   // The job must not keep the row bar and text beyond the dialog.
   job.rowProgress = nullptr;

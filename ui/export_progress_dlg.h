@@ -5,6 +5,7 @@
 
 #include "export/export_job.h"
 #include "ui/dialog.h"
+#include "ui/run_summary.h"
 
 #include <QElapsedTimer>
 
@@ -32,6 +33,7 @@ class CExportProgressDlg : public CDialog {
   QLabel* rowStatusText = nullptr;        // 1001: row count message of the current table
   int timerId = 0;                        // what starting the export timer gave
   int cancelRequested = 0;                // set by OnCancel, read before each table
+  RunSummary summary;                     // what the run came to, once it has ended
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
