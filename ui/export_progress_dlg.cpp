@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +22,26 @@ constexpr qint64 kEventIntervalMs = 50;
 constexpr std::uint32_t kEventIntervalCalls = 256;
 
 }  // namespace
+
+std::string RowRateText(std::int64_t rowsDone, std::int64_t rowsCounted, std::int64_t elapsedMs) {
+  if (rowsDone <= 0 || elapsedMs <= 0) return {};
+  const double perSecond = static_cast<double>(rowsDone) * 1000.0 / static_cast<double>(elapsedMs);
+  // Rows added since the count have no time left to show.
+  const std::int64_t rowsLeft = std::max<std::int64_t>(rowsCounted - rowsDone, 0);
+  const auto secondsLeft =
+      static_cast<std::int64_t>(static_cast<double>(rowsLeft) / perSecond + 0.5);
+  char left[32];
+  if (secondsLeft >= 3600) {
+    std::snprintf(left, sizeof left, "%" PRId64 ":%02d:%02d", secondsLeft / 3600,
+                  static_cast<int>(secondsLeft / 60 % 60), static_cast<int>(secondsLeft % 60));
+  } else {
+    std::snprintf(left, sizeof left, "%d:%02d", static_cast<int>(secondsLeft / 60),
+                  static_cast<int>(secondsLeft % 60));
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "  %.0f rows/s, %s left", perSecond, left);
+  return text;
+}
 
 // The row bar as the table export drives it.
 class CExportProgressDlg::RowBar : public RowProgress {
@@ -30,12 +52,17 @@ class CExportProgressDlg::RowBar : public RowProgress {
     // An empty table would turn the bar into a busy indicator; show it empty instead.
     dialog.rowProgress->setRange(lower, std::max(upper, lower + 1));
     dialog.rowProgress->setValue(lower);
+    // The range is set once the rows are counted: the table's clock starts here.
+    dialog.rowsCounted = upper - lower;
+    dialog.rowsDone = 0;
+    dialog.tableTime.start();
     dialog.KeepResponsive();
   }
   void SetStep(std::int32_t size) override { step = size; }
   void StepIt() override {
     QProgressBar* bar = dialog.rowProgress;
     bar->setValue(std::min(bar->value() + step, bar->maximum()));
+    dialog.rowsDone += step;
     dialog.KeepResponsive();
   }
 
@@ -49,7 +76,10 @@ class CExportProgressDlg::RowText : public StatusText {
   explicit RowText(CExportProgressDlg& owner) : dialog(owner) {}
 
   void SetText(const std::string& text) override {
-    dialog.rowStatusText->setText(QString::fromStdString(text));
+    // The table export's own text first, as it wrote it.
+    const std::int64_t elapsed = dialog.tableTime.isValid() ? dialog.tableTime.elapsed() : 0;
+    dialog.rowStatusText->setText(
+        QString::fromStdString(text + RowRateText(dialog.rowsDone, dialog.rowsCounted, elapsed)));
     dialog.KeepResponsive();
   }
 

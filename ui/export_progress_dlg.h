@@ -16,6 +16,11 @@
 class QLabel;
 class QProgressBar;
 
+// What the row line adds to the table export's own text: the rate so far and the time the
+// counted rows still need at that rate, as "  1250 rows/s, 0:07 left". "" before there is a
+// rate to tell.
+std::string RowRateText(std::int64_t rowsDone, std::int64_t rowsCounted, std::int64_t elapsedMs);
+
 class CExportProgressDlg : public CDialog {
   Q_OBJECT
 
@@ -60,4 +65,7 @@ class CExportProgressDlg : public CDialog {
   bool runStarted = false;           // one run per dialog, whatever ticks come later
   QElapsedTimer sinceEvents;
   std::uint32_t callsSinceEvents = 0;
+  QElapsedTimer tableTime;    // since the current table's rows were counted
+  std::int64_t rowsDone = 0;  // rows of the current table written so far
+  std::int64_t rowsCounted = 0;
 };

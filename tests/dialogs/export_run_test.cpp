@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -395,13 +396,44 @@ class ExportRunTest : public QObject {
     QCOMPARE(OutputFiles(), QStringList({"DEPT.SQL"}));
   }
 
+  void theRowLineTellsTheRateAndTheTimeLeft_data() {
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("counted");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no row yet") << qint64{0} << qint64{100} << qint64{500} << "";
+    QTest::newRow("no time yet") << qint64{10} << qint64{100} << qint64{0} << "";
+    QTest::newRow("a quarter in two seconds")
+        << qint64{500} << qint64{2000} << qint64{2000} << "  250 rows/s, 0:06 left";
+    QTest::newRow("minutes") << qint64{100} << qint64{6600} << qint64{1000}
+                             << "  100 rows/s, 1:05 left";
+    QTest::newRow("hours") << qint64{1} << qint64{3603} << qint64{1000}
+                           << "  1 rows/s, 1:00:02 left";
+    QTest::newRow("more rows than counted")
+        << qint64{30} << qint64{20} << qint64{1000} << "  30 rows/s, 0:00 left";
+  }
+  void theRowLineTellsTheRateAndTheTimeLeft() {
+    QFETCH(qint64, done);
+    QFETCH(qint64, counted);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(RowRateText(done, counted, elapsedMs)), text);
+  }
+
   void theRowLineAndBarFollowTheTable() {
     ProgressDialog dialog;
     dialog.job = JobOf({"SCOTT.BIG"});
     QCOMPARE(RunModal(dialog, [] {}), 1);
     QCOMPARE(dialog.tableStatusText->text(), QString("Exporting table 'SCOTT.BIG' . . ."));
-    QCOMPARE(dialog.rowStatusText->text(),
-             QString("Exporting row %1 of %1 rows  ->  100%").arg(kBigRows));
+    // The table export's line as it wrote it, then the rate and the time left.
+    const QString line = dialog.rowStatusText->text();
+    const QString head = QString("Exporting row %1 of %1 rows  ->  100%").arg(kBigRows);
+    QVERIFY2(line.startsWith(head), qPrintable(line));
+    QVERIFY2(
+        QRegularExpression(QRegularExpression::anchoredPattern("(  [0-9]+ rows/s, 0:00 left)?"))
+            .match(line.mid(head.size()))
+            .hasMatch(),
+        qPrintable(line));
     QCOMPARE(dialog.rowProgress->value(), kBigRows);
     QCOMPARE(dialog.rowProgress->maximum(), kBigRows);
   }
