@@ -6,18 +6,24 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/command_actions.h"
+#include "ui/profile.h"
 #include "ui/resource_images.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 namespace {
+
+// A section of its own: the window's size and place, as the toolkit saves them.
+const QString kWindowSection = QStringLiteral("Window");
+const QString kPlacementKey = QStringLiteral("Placement");
 
 // The panes of the status bar: the message pane, then caps, num and scroll lock.
 constexpr int indicators[] = {
@@ -122,7 +128,16 @@ void CMainFrame::UpdateIndicators() {
   }
 }
 
+void CMainFrame::RestorePlacement() {
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  resize(size().expandedTo(sizeHint()));
+  const QByteArray saved =
+      QByteArray::fromBase64(GetProfileString(kWindowSection, kPlacementKey).toLatin1());
+  if (!saved.isEmpty()) restoreGeometry(saved);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  WriteProfileString(kWindowSection, kPlacementKey, QString::fromLatin1(saveGeometry().toBase64()));
   QMainWindow::closeEvent(event);
   // Closing the main window ends the program's message loop.
   QCoreApplication::quit();

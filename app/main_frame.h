@@ -22,6 +22,9 @@ class CMainFrame : public QMainWindow {
   bool OnCreate();
 
   CMorlinView* View() const { return view; }
+  // Once the view holds its sheet: the size and place the window had when it was last
+  // closed, else a size that shows the sheet's pages whole.
+  void RestorePlacement();
   // The message pane's text: "Ready" until a run ends, then that run's summary line.
   QString MessageText() const;
 

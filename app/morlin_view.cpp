@@ -5,6 +5,8 @@
 #include "ui/export_sheet.h"
 #include "ui/run_summary.h"
 
+#include <QComboBox>
+
 CMorlinView::CMorlinView(CommandActions& commandActions, QWidget* parent)
     : QWidget(parent), commands(commandActions) {
   if (const DialogTemplate* formTemplate = FindDialogTemplate(IDD_MORLIN_FORM)) {
@@ -22,6 +24,9 @@ void CMorlinView::OnInitialUpdate() {
     return;
   }
   commands.SetHandler(CommandTarget::View, ID_START_EXPORTING, [this] { OnStartExporting(); });
+  // The first thing one does after the logon is to pick a schema.
+  if (QComboBox* schema = exportSheet->tablePage.schemaCombo) schema->setFocus();
+  updateGeometry();
 }
 
 void CMorlinView::OnStartExporting() {
@@ -32,4 +37,13 @@ void CMorlinView::OnStartExporting() {
   emit RunEnded(SummaryLine(*summary));
 }
 
-QSize CMorlinView::sizeHint() const { return formSize.isValid() ? formSize : QWidget::sizeHint(); }
+QSize CMorlinView::sizeHint() const {
+  QSize size = formSize.isValid() ? formSize : QWidget::sizeHint();
+  if (exportSheet) size = size.expandedTo(exportSheet->sizeHint());
+  return size;
+}
+
+void CMorlinView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (exportSheet) exportSheet->setGeometry(rect());
+}

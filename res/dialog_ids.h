@@ -20,6 +20,7 @@ inline constexpr int IDC_EXPORT_LIST = 1005;
 inline constexpr int IDC_AVAILABLE_LIST = 1006;
 inline constexpr int IDC_ADD = 1007;
 inline constexpr int IDC_DEL = 1008;
+inline constexpr int IDC_TABLE_FILTER = 1009;
 
 // General options page.
 inline constexpr int IDC_SQL_METHOD = 1025;
