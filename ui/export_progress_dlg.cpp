@@ -38,8 +38,17 @@ std::string RowRateText(std::int64_t rowsDone, std::int64_t rowsCounted, std::in
     std::snprintf(left, sizeof left, "%d:%02d", static_cast<int>(secondsLeft / 60),
                   static_cast<int>(secondsLeft % 60));
   }
+  // Short enough that the line still fits its field beside the largest counts.
+  char rate[32];
+  if (perSecond < 10000.0) {
+    std::snprintf(rate, sizeof rate, "%.0f", perSecond);
+  } else if (perSecond < 10000000.0) {
+    std::snprintf(rate, sizeof rate, "%.0fk", perSecond / 1000.0);
+  } else {
+    std::snprintf(rate, sizeof rate, "%.0fM", perSecond / 1000000.0);
+  }
   char text[96];
-  std::snprintf(text, sizeof text, "  %.0f rows/s, %s left", perSecond, left);
+  std::snprintf(text, sizeof text, "  %s rows/s, %s left", rate, left);
   return text;
 }
 

@@ -10,9 +10,13 @@
 
 namespace {
 
-QString Seconds(std::int64_t ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1); }
+QString Seconds(std::int64_t ms) {
+  return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1);
+}
 
-QString Tables(int count) { return count == 1 ? QStringLiteral("1 table") : QStringLiteral("%1 tables").arg(count); }
+QString Tables(int count) {
+  return count == 1 ? QStringLiteral("1 table") : QStringLiteral("%1 tables").arg(count);
+}
 
 std::int64_t RowsWritten(const RunSummary& summary) {
   std::int64_t rows = 0;
@@ -92,9 +96,12 @@ QString SummaryText(const RunSummary& summary) {
 QMessageBox* ShowRunSummary(const RunSummary& summary, QWidget* parent) {
   std::string_view title = LoadResourceString(AFX_IDS_APP_TITLE);
   const bool clean = summary.Failed() == 0 && !summary.cancelled;
+  // The line stands out as the box's text, the rest of the report under it.
+  const QString line = SummaryLine(summary);
   auto* box = new QMessageBox(clean ? QMessageBox::Information : QMessageBox::Warning,
                               QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                              SummaryText(summary), QMessageBox::Close, parent);
+                              line, QMessageBox::Close, parent);
+  box->setInformativeText(SummaryText(summary).mid(line.size() + 2));
   box->setObjectName(QStringLiteral("runSummary"));
   // Table names and server messages come from outside: shown as typed, never as markup.
   box->setTextFormat(Qt::PlainText);
@@ -102,7 +109,8 @@ QMessageBox* ShowRunSummary(const RunSummary& summary, QWidget* parent) {
   box->setWindowModality(Qt::NonModal);
   QPushButton* open = box->addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
   const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(summary.folder));
-  QObject::connect(open, &QPushButton::clicked, box, [folder] { QDesktopServices::openUrl(folder); });
+  QObject::connect(open, &QPushButton::clicked, box,
+                   [folder] { QDesktopServices::openUrl(folder); });
   box->setDefaultButton(QMessageBox::Close);
   box->show();
   return box;

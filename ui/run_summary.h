@@ -36,7 +36,8 @@ QString SummaryLine(const RunSummary& summary);
 // error, rows and bytes, time and folder.
 QString SummaryText(const RunSummary& summary);
 
-// The report as a box that stays until dismissed, over parent, with a button that opens the
+// The report as a box that stays until dismissed (its text the line, its informative text the
+// rest), over parent, with a button that opens the
 // folder in the desktop's file manager. Not modal: the main window stays usable under it.
 // The box deletes itself when closed.
 QMessageBox* ShowRunSummary(const RunSummary& summary, QWidget* parent);

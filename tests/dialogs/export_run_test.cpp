@@ -279,7 +279,7 @@ class ExportRunTest : public QObject {
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
     QPointer<QMessageBox> box = ShowRunSummary(*summary, &window.view);
     QVERIFY(box->isVisible());
-    QCOMPARE(box->text(), text);
+    QCOMPARE(box->text() + "\n\n" + box->informativeText(), text);
     QCOMPARE(box->icon(), QMessageBox::Warning);
     QAbstractButton* open = nullptr;
     for (QAbstractButton* button : box->buttons()) {
@@ -409,6 +409,10 @@ class ExportRunTest : public QObject {
                              << "  100 rows/s, 1:05 left";
     QTest::newRow("hours") << qint64{1} << qint64{3603} << qint64{1000}
                            << "  1 rows/s, 1:00:02 left";
+    QTest::newRow("thousands a second")
+        << qint64{421258} << qint64{842516} << qint64{1000} << "  421k rows/s, 0:01 left";
+    QTest::newRow("millions a second")
+        << qint64{26000000} << qint64{26000000} << qint64{2000} << "  13M rows/s, 0:00 left";
     QTest::newRow("more rows than counted")
         << qint64{30} << qint64{20} << qint64{1000} << "  30 rows/s, 0:00 left";
   }
@@ -429,11 +433,11 @@ class ExportRunTest : public QObject {
     const QString line = dialog.rowStatusText->text();
     const QString head = QString("Exporting row %1 of %1 rows  ->  100%").arg(kBigRows);
     QVERIFY2(line.startsWith(head), qPrintable(line));
-    QVERIFY2(
-        QRegularExpression(QRegularExpression::anchoredPattern("(  [0-9]+ rows/s, 0:00 left)?"))
-            .match(line.mid(head.size()))
-            .hasMatch(),
-        qPrintable(line));
+    QVERIFY2(QRegularExpression(
+                 QRegularExpression::anchoredPattern("(  [0-9]+[kM]? rows/s, 0:00 left)?"))
+                 .match(line.mid(head.size()))
+                 .hasMatch(),
+             qPrintable(line));
     QCOMPARE(dialog.rowProgress->value(), kBigRows);
     QCOMPARE(dialog.rowProgress->maximum(), kBigRows);
   }

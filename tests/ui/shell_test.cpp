@@ -261,7 +261,7 @@ class ShellTest : public QObject {
     // The run's summary stays over the main window, and its line in the status bar.
     auto* summary = frame->findChild<QMessageBox*>("runSummary");
     QVERIFY(summary && summary->isVisible());
-    QVERIFY2(summary->text().startsWith(frame->MessageText() + "\n"), qPrintable(summary->text()));
+    QCOMPARE(summary->text(), frame->MessageText());
     QVERIFY2(frame->MessageText().startsWith("Export done: 0 tables written, 0 rows, 0 bytes in "),
              qPrintable(frame->MessageText()));
   }
