@@ -94,6 +94,8 @@ bool CMainFrame::OnCreate() {
     if (pane == ID_SEPARATOR) {
       // While a prompt shows, the status bar hides this idle text.
       messagePane = new QLabel(ResourceText(AFX_IDS_IDLEMESSAGE), statusBar);
+      // A long line (a deep folder) is cut at the pane's edge; it must not widen the window.
+      messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       statusBar->addWidget(messagePane, 1);
       continue;
     }
@@ -112,7 +114,10 @@ bool CMainFrame::OnCreate() {
   view = new CMorlinView(commands, this);
   setCentralWidget(view);
   // The idle text itself, so that menu prompts pass over the line and leave it.
-  connect(view, &CMorlinView::RunEnded, messagePane, &QLabel::setText);
+  connect(view, &CMorlinView::RunEnded, messagePane, [this](const QString& line) {
+    messagePane->setText(line);
+    messagePane->setToolTip(line);
+  });
   resize(sizeHint());
   return true;
 }

@@ -14,6 +14,10 @@ QString Seconds(std::int64_t ms) {
   return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1);
 }
 
+QString Rows(std::int64_t count) {
+  return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
+}
+
 QString Tables(int count) {
   return count == 1 ? QStringLiteral("1 table") : QStringLiteral("%1 tables").arg(count);
 }
@@ -58,9 +62,8 @@ QString SummaryLine(const RunSummary& summary) {
   } else {
     line = QStringLiteral("Export done: ");
   }
-  line += QStringLiteral("%1 written, %2 rows, %3 bytes in %4 s to %5")
-              .arg(Tables(summary.Written()))
-              .arg(RowsWritten(summary))
+  line += QStringLiteral("%1 written, %2, %3 bytes in %4 s to %5")
+              .arg(Tables(summary.Written()), Rows(RowsWritten(summary)))
               .arg(BytesWritten(summary))
               .arg(Seconds(summary.elapsedMs), QString::fromStdString(summary.folder));
   return line;
@@ -71,9 +74,8 @@ QString SummaryText(const RunSummary& summary) {
   text += QStringLiteral("Tables written: %1\n").arg(summary.Written());
   for (const TableOutcome& outcome : summary.tables) {
     if (!outcome.result.ok) continue;
-    text += QStringLiteral("  %1: %2 rows, %3 bytes\n")
-                .arg(QString::fromStdString(outcome.table))
-                .arg(outcome.result.rows)
+    text += QStringLiteral("  %1: %2, %3 bytes\n")
+                .arg(QString::fromStdString(outcome.table), Rows(outcome.result.rows))
                 .arg(outcome.result.bytes);
   }
   text += QStringLiteral("Tables failed: %1\n").arg(summary.Failed());

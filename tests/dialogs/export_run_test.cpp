@@ -292,6 +292,18 @@ class ExportRunTest : public QObject {
     QTRY_VERIFY(box.isNull());
   }
 
+  void aCleanRunSaysSoAndCountsOneRowAsARow() {
+    RunSummary summary;
+    summary.tableCount = 1;
+    summary.folder = "/data/out";
+    summary.elapsedMs = 1240;
+    summary.tables.push_back({"HR.JOBS", TableResult{1, 120, true, "/data/out/JOBS.SQL"}, ""});
+    QCOMPARE(SummaryText(summary),
+             QString("Export done: 1 table written, 1 row, 120 bytes in 1.2 s to /data/out\n\n"
+                     "Tables written: 1\n  HR.JOBS: 1 row, 120 bytes\nTables failed: 0\n"
+                     "Rows: 1\nBytes: 120\nTime taken: 1.2 s\nFolder: /data/out"));
+  }
+
   void aCancelledRunSaysSoAndCountsTheTablesLeft() {
     ProgressDialog dialog;
     dialog.job = JobOf({"SCOTT.BIG", "SCOTT.DEPT", "SCOTT.EMP"});

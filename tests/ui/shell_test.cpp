@@ -264,6 +264,12 @@ class ShellTest : public QObject {
     QCOMPARE(summary->text(), frame->MessageText());
     QVERIFY2(frame->MessageText().startsWith("Export done: 0 tables written, 0 rows, 0 bytes in "),
              qPrintable(frame->MessageText()));
+    // A line longer than the window (a deep folder) is cut, and leaves the window's size.
+    const QSize size = frame->size();
+    emit frame->View()->RunEnded(QString(400, 'x'));
+    QTest::qWait(20);
+    QCOMPARE(frame->size(), size);
+    QCOMPARE(frame->MessageText(), QString(400, 'x'));
   }
 
   void afterTheLogonTheFocusIsInTheSchemaBox() {
