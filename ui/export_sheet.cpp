@@ -3,7 +3,9 @@
 #include "export/export_job.h"
 #include "export/names.h"
 #include "ui/export_progress_dlg.h"
+#include "ui/message_box.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QTabWidget>
 
@@ -51,9 +53,18 @@ void CExportSheet::GatherOptions() {
   }
 }
 
-void CExportSheet::StartExporting() {
+std::optional<RunSummary> CExportSheet::StartExporting() {
   ExportJob job;
   GatherOptions();
+  const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(
+      optionsPage.outputFolder.trimmed().isEmpty() ? QDir::currentPath()
+                                                   : optionsPage.outputFolder.trimmed()));
+  if (!QDir().mkpath(folder)) {
+    AfxMessageBox(QStringLiteral("Cannot create the output folder \"%1\".").arg(folder));
+    return std::nullopt;
+  }
+  optionsPage.RememberOutputFolder(folder);
+  job.outputFolder = folder.toStdString();
   job.csvFormat = optionsPage.methodChoice == 1 ? 1 : 0;
   job.fieldDelimiter = optionsPage.fieldDelimiter.toStdString();
   job.dateFormat = optionsPage.dateFormat.toStdString();
@@ -75,4 +86,5 @@ void CExportSheet::StartExporting() {
   CExportProgressDlg dialog(window());
   dialog.job = job;
   dialog.DoModal();
+  return dialog.summary;
 }

@@ -1,10 +1,12 @@
 // The "General Options" page: SQL script or CSV file, and the delimiters and date format that
-// go with the method.
+// go with the method, and the folder the files go to.
 #pragma once
 
 #include "ui/property_page.h"
 
 #include <QString>
+
+#include <functional>
 
 class CExportSheet;
 
@@ -20,6 +22,10 @@ class COptionsPage : public CPropertyPage {
   int methodChoice = 0;            // radio 1025/1026: 0 SQL script, 1 CSV file
   int fieldDelimiterChoice = 1;    // radio 1032/1036/1037/1038: tab, comma, semicolon, space
   QString stringDelimiter = "'";   // edit 1028
+  QString outputFolder;            // edit 1039: the user's choice, else the start folder
+
+  // The Browse button's question: the folder chosen, or "" when none was. Tests replace it.
+  std::function<QString(QWidget* parent, const QString& start)> chooseFolder;
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
@@ -30,6 +36,10 @@ class COptionsPage : public CPropertyPage {
   void OnSqlMethod();
   // The string delimiter edit and the four field delimiter buttons; the date format stays.
   void EnableCsvControls(bool enable);
+  void OnBrowseFolder();
+
+  // Keeps the folder for the next start, once it is not just the folder this start began in.
+  void RememberOutputFolder(const QString& folder);
 
  protected:
   void DoDataExchange(DataExchange& dx) override;
