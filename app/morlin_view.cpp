@@ -45,5 +45,13 @@ QSize CMorlinView::sizeHint() const {
 
 void CMorlinView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (exportSheet) exportSheet->setGeometry(rect());
+  if (exportSheet && !sheetPlaced) exportSheet->setGeometry(rect());
+}
+
+void CMorlinView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window has its first size, remembered or the one that shows the pages whole, once it
+  // is shown; from then on the sheet keeps that size, as a resized or maximised window leaves it.
+  if (exportSheet && !sheetPlaced) exportSheet->setGeometry(rect());
+  sheetPlaced = true;
 }

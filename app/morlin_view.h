@@ -16,9 +16,10 @@ class CMorlinView : public QWidget {
   CMorlinView(CommandActions& commands, QWidget* parent);
   ~CMorlinView() override;
 
-  // Creates the export sheet over the view's whole area, which it keeps as the window is
-  // resized, takes the "Start exporting" command and puts the focus in the schema box.
-  // Without a sheet the command has no handler and shows disabled.
+  // Creates the export sheet over the view's whole area as the window opens (at its remembered
+  // size, or one that shows the pages whole); later resizes leave the sheet as it is. Takes the
+  // "Start exporting" command and puts the focus in the schema box. Without a sheet the command has
+  // no handler and shows disabled.
   void OnInitialUpdate();
   // Command 32778: the run, then its summary over the main window.
   void OnStartExporting();
@@ -34,9 +35,11 @@ class CMorlinView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CommandActions& commands;
   DialogBuilder form;
   QSize formSize;
+  bool sheetPlaced = false;  // the window has opened: the sheet keeps its size from now on
 };
