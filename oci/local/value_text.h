@@ -1,6 +1,6 @@
 // The text form of a fetched value, made from the value as SQLite holds it: Oracle's NUMBER
 // text, CHAR blank-padded to its size, DATE in the default format, RAW in hexadecimal. The
-// reading-ahead thread takes the values and the fetch makes their text.
+// thread reading ahead takes the values; the fetch makes their text.
 #pragma once
 
 #include "oci/driver.h"
