@@ -8,10 +8,14 @@ namespace {
 std::vector<FormatEntry>& Registry() {
   static std::vector<FormatEntry> formats = [] {
     std::vector<FormatEntry> builtIn;
+    // The date models are those that read back exactly: a day number and the seconds of the
+    // day for a script, a plain calendar date for a spreadsheet.
     builtIn.push_back({OutputFormat::Sql, "sql", ".SQL",
-                       [] { return std::unique_ptr<TableWriter>(new SqlTableWriter); }});
+                       [] { return std::unique_ptr<TableWriter>(new SqlTableWriter); }, "J;SSSSS",
+                       "'"});
     builtIn.push_back({OutputFormat::Csv, "csv", ".CSV",
-                       [] { return std::unique_ptr<TableWriter>(new CsvTableWriter); }});
+                       [] { return std::unique_ptr<TableWriter>(new CsvTableWriter); }, "YYYYMMDD",
+                       "\""});
     return builtIn;
   }();
   return formats;
@@ -47,3 +51,5 @@ std::vector<std::string> FormatNames() {
   for (const FormatEntry& known : Registry()) names.push_back(known.name);
   return names;
 }
+
+std::string SqlDateFormat() { return FindFormat(OutputFormat::Sql)->dateFormat; }

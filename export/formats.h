@@ -13,10 +13,12 @@
 #include <vector>
 
 struct FormatEntry {
-  OutputFormat format;                                        // the value options carry
-  std::string name;                                           // "sql": the command line's word
-  std::string extension;                                      // ".SQL": of every file written
+  OutputFormat format;                                       // the value options carry
+  std::string name;                                          // "sql": the command line's word
+  std::string extension;                                     // ".SQL": of every file written
   std::function<std::unique_ptr<TableWriter>()> makeWriter;  // a writer for one table
+  std::string dateFormat;       // the date format model a run of this format starts with
+  std::string stringDelimiter;  // the string delimiter a run of this format starts with
 };
 
 // Adds the format, or replaces the entry of the same format.

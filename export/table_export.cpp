@@ -217,7 +217,8 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
         if (job.rowProgress) job.rowProgress->StepIt();
         // The file is lost after a failed write; reading on would only take time.
         if (out.error() != 0) break;
-        if (row % kRowsBetweenCancelChecks == 0 && job.cancel && job.cancel->Cancelled()) {
+        if (row % kRowsBetweenCancelChecks == 0 && job.cancel &&
+            job.cancel->CancelledWithinTable()) {
           result.cancelled = true;
           break;
         }

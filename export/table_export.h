@@ -34,7 +34,7 @@ struct ExportRun {
 
 // Exports the job's tables one after another. The cancel check (may be null) is asked before
 // each table and, through job.cancel, between its rows; a table stopped in its rows leaves no
-// file and no message.
+// file and no message, and counts as failed.
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events);
 
 // Exports the table that job.tableName names into the job's output folder, under a file name

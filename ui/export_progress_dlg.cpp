@@ -55,10 +55,23 @@ class CExportProgressDlg::RowText : public StatusText {
   CExportProgressDlg& dialog;
 };
 
+// The Cancel press, as the run asks for it before each table. A table that has begun is
+// exported to its end, as the dialog has always done: within a table the press is not asked.
+class CExportProgressDlg::CancelButton : public CancelCheck {
+ public:
+  explicit CancelButton(CExportProgressDlg& owner) : dialog(owner) {}
+
+  bool Cancelled() override { return dialog.cancelRequested != 0; }
+
+ private:
+  CExportProgressDlg& dialog;
+};
+
 CExportProgressDlg::CExportProgressDlg(QWidget* parent)
     : CDialog(IDD_EXPORT_PROGRESS, parent),
       rowBar(std::make_unique<RowBar>(*this)),
-      rowText(std::make_unique<RowText>(*this)) {}
+      rowText(std::make_unique<RowText>(*this)),
+      cancelButton(std::make_unique<CancelButton>(*this)) {}
 
 CExportProgressDlg::~CExportProgressDlg() = default;
 
@@ -106,14 +119,16 @@ void CExportProgressDlg::RunExport() {
   tableProgress->setRange(0, std::max(job.tableCount(), 1));
   tableProgress->setValue(0);
   sinceEvents.start();
-  for (std::int32_t i = 0; i < job.tableCount() && cancelRequested == 0; ++i) {
-    job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+  TableEvents events;
+  events.starting = [this](std::int32_t) {
     tableStatusText->setText(
         QString::fromStdString("Exporting table '" + job.tableName + "' . . ."));
     KeepResponsive();
-    ExportTable(job);
-    tableProgress->setValue(i + 1);
-  }
+  };
+  events.done = [this](std::int32_t index, const TableResult&) {
+    tableProgress->setValue(index + 1);
+  };
+  ExportTables(job, cancelButton.get(), events);
   EndWaitCursor();
   // The job must not keep the row bar and text beyond the dialog.
   job.rowProgress = nullptr;

@@ -2,6 +2,7 @@
 // go with the method.
 #pragma once
 
+#include "export/export_options.h"
 #include "ui/property_page.h"
 
 #include <QString>
@@ -14,12 +15,15 @@ class COptionsPage : public CPropertyPage {
  public:
   COptionsPage();
 
-  CExportSheet* sheet = nullptr;   // set by the sheet; not used by this page
-  QString fieldDelimiter;          // written only by the sheet's GatherOptions
-  QString dateFormat = "J;SSSSS";  // edit 1029
-  int methodChoice = 0;            // radio 1025/1026: 0 SQL script, 1 CSV file
-  int fieldDelimiterChoice = 1;    // radio 1032/1036/1037/1038: tab, comma, semicolon, space
-  QString stringDelimiter = "'";   // edit 1028
+  CExportSheet* sheet = nullptr;  // set by the sheet; not used by this page
+  QString fieldDelimiter;         // written only by the sheet's GatherOptions
+  QString dateFormat;             // edit 1029
+  int methodChoice = 0;           // radio 1025/1026: 0 SQL script, 1 CSV file
+  int fieldDelimiterChoice = 1;   // radio 1032/1036/1037/1038: tab, comma, semicolon, space
+  QString stringDelimiter;        // edit 1028
+
+  // The field delimiter of each button, in the order of fieldDelimiterChoice.
+  static constexpr const char* kFieldDelimiters[4] = {"\t", ",", ";", " "};
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
@@ -31,6 +35,13 @@ class COptionsPage : public CPropertyPage {
   // The string delimiter edit and the four field delimiter buttons; the date format stays.
   void EnableCsvControls(bool enable);
 
+  // The page's choices into options: method, delimiters, date format.
+  void StoreOptions(ExportOptions& options) const;
+
  protected:
   void DoDataExchange(DataExchange& dx) override;
+
+ private:
+  // The method's companion values as a new run of format has them.
+  void TakeDefaults(OutputFormat format);
 };
