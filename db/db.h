@@ -61,6 +61,6 @@ void DbReportError(const DbCursor* area);
 using DbMessageFunction = std::function<void(const std::string& text)>;
 void DbSetMessageFunction(DbMessageFunction show);
 void DbShowMessage(const std::string& text);
-// How many messages have been shown since the process started; a caller compares two
-// readings to learn whether anything failed in between.
+// How many messages have been shown since the process started; MessageWatch
+// (message_watch.h) compares two readings to learn whether anything failed in between.
 std::uint64_t DbMessageCount();

@@ -18,9 +18,10 @@ class Query {
   // Nothing was reported since the query was made.
   bool ok() const { return !watch.failed(); }
 
+  // Nothing on a cursor that could not be opened: its failure has been told already.
   void Define(std::int32_t position, void* buffer, std::int32_t bufferLength,
               std::int32_t externalType, std::int16_t* indicator) {
-    DbDefine(&area, position, buffer, bufferLength, externalType, indicator);
+    if (opened) DbDefine(&area, position, buffer, bufferLength, externalType, indicator);
   }
 
   // Runs the statement unless something failed already; reports its failure. True when
