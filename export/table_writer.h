@@ -7,6 +7,7 @@
 #include "export/output_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // What is known of a table before its first row is fetched.
@@ -37,6 +38,11 @@ inline void WriteLines(OutputBuffer& out, std::string_view text, std::string_vie
   // A single byte, as most delimiters are, is not worth a search.
   if (text.size() == 1 && text[0] != '\n') {
     out.Put(text[0]);
+    return;
+  }
+  // Most values hold no line feed: one search, then one copy.
+  if (std::memchr(text.data(), '\n', text.size()) == nullptr) {
+    out.Write(text);
     return;
   }
   WriteLinesSlow(out, text, lineEnd);
