@@ -109,6 +109,16 @@ bool SchemaVisible(const std::string& schema) {
   return CountTableRows("all_users", "username = " + literal) > 0;
 }
 
+// "J;SSSSS for sql, YYYYMMDD for csv": each format's own date model, for the help.
+std::string DateFormatDefaults() {
+  std::string text;
+  for (const std::string& name : FormatNames()) {
+    if (!text.empty()) text += ", ";
+    text += FindFormat(name)->dateFormat + " for " + name;
+  }
+  return text;
+}
+
 bool ReadFirstLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -200,17 +210,17 @@ int main(int argc, char** argv) {
       ->type_name("COND");
   app.add_option("--order-by", chosen.orderByClause, "Ordering for every table, without ORDER BY")
       ->type_name("ORDER");
-  auto* dateOption =
-      app.add_option("--date-format", options.dateFormat,
-                     "Oracle date format model for DATE columns (default J;SSSSS for sql, "
-                     "YYYYMMDD for csv)")
-          ->type_name("FMT");
+  auto* dateOption = app.add_option("--date-format", options.dateFormat,
+                                    "Oracle date format model for DATE columns (default " +
+                                        DateFormatDefaults() + ")")
+                         ->type_name("FMT");
   app.add_option("--field-delimiter", chosen.fieldDelimiter,
                  "CSV: text between fields (a tab: $'\\t' in bash)")
       ->type_name("TEXT")
       ->capture_default_str();
   auto* stringOption = app.add_option("--string-delimiter", options.stringDelimiter,
-                                      "CSV: text around string values (default \")")
+                                      "CSV: text around string values (default " +
+                                          FindFormat(OutputFormat::Csv)->stringDelimiter + ")")
                            ->type_name("TEXT");
   app.add_flag("--no-select-in-header", options.noSelectInHeader,
                "SQL: leave the SELECT statement out of the script's header");
