@@ -63,6 +63,6 @@ void DbSetMessageFunction(DbMessageFunction show);
 // The function in place, so that a caller may look at the messages and pass them on.
 DbMessageFunction DbGetMessageFunction();
 void DbShowMessage(const std::string& text);
-// How many messages have been shown since the process started; a caller compares two
-// readings to learn whether anything failed in between.
+// How many messages have been shown since the process started; MessageWatch
+// (message_watch.h) compares two readings to learn whether anything failed in between.
 std::uint64_t DbMessageCount();

@@ -96,10 +96,23 @@ class CExportProgressDlg::RowText : public StatusText {
   CExportProgressDlg& dialog;
 };
 
+// The Cancel press, as the run asks for it before each table. A table that has begun is
+// exported to its end, as the dialog has always done: within a table the press is not asked.
+class CExportProgressDlg::CancelButton : public CancelCheck {
+ public:
+  explicit CancelButton(CExportProgressDlg& owner) : dialog(owner) {}
+
+  bool Cancelled() override { return dialog.cancelRequested != 0; }
+
+ private:
+  CExportProgressDlg& dialog;
+};
+
 CExportProgressDlg::CExportProgressDlg(QWidget* parent)
     : CDialog(IDD_EXPORT_PROGRESS, parent),
       rowBar(std::make_unique<RowBar>(*this)),
-      rowText(std::make_unique<RowText>(*this)) {}
+      rowText(std::make_unique<RowText>(*this)),
+      cancelButton(std::make_unique<CancelButton>(*this)) {}
 
 CExportProgressDlg::~CExportProgressDlg() = default;
 
@@ -159,18 +172,21 @@ void CExportProgressDlg::RunExport() {
   summary.folder = job.outputFolder.empty() ? QDir::currentPath().toStdString() : job.outputFolder;
   QElapsedTimer runTime;
   runTime.start();
-  for (std::int32_t i = 0; i < job.tableCount() && cancelRequested == 0; ++i) {
-    job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+  TableEvents events;
+  events.starting = [this, &firstError](std::int32_t) {
     tableStatusText->setText(
         QString::fromStdString("Exporting table '" + job.tableName + "' . . ."));
     KeepResponsive();
     TableOutcome& outcome = summary.tables.emplace_back();
     outcome.table = job.tableName;
     firstError = &outcome.firstError;
-    outcome.result = ExportTable(job);
+  };
+  events.done = [this, &firstError](std::int32_t index, const TableResult& result) {
+    summary.tables.back().result = result;
     firstError = nullptr;
-    tableProgress->setValue(i + 1);
-  }
+    tableProgress->setValue(index + 1);
+  };
+  ExportTables(job, cancelButton.get(), events);
   summary.elapsedMs = runTime.elapsed();
   summary.cancelled = summary.tables.size() < static_cast<std::size_t>(summary.tableCount);
   DbSetMessageFunction(showMessage);

@@ -54,15 +54,17 @@ class CExportProgressDlg : public CDialog {
  private:
   class RowBar;
   class RowText;
+  class CancelButton;
 
   void RunExport();
   // Lets the window repaint and take the Cancel press while a table is exported; often
   // enough to feel live, seldom enough to cost nothing.
   void KeepResponsive();
 
-  std::unique_ptr<RowBar> rowBar;    // lent to the job as its rowProgress
-  std::unique_ptr<RowText> rowText;  // lent to the job as its rowStatusText
-  bool runStarted = false;           // one run per dialog, whatever ticks come later
+  std::unique_ptr<RowBar> rowBar;              // lent to the job as its rowProgress
+  std::unique_ptr<RowText> rowText;            // lent to the job as its rowStatusText
+  std::unique_ptr<CancelButton> cancelButton;  // the run's cancel check
+  bool runStarted = false;                     // one run per dialog, whatever ticks come later
   QElapsedTimer sinceEvents;
   std::uint32_t callsSinceEvents = 0;
   QElapsedTimer tableTime;    // since the current table's rows were counted

@@ -1,6 +1,7 @@
 #include "ui/export_sheet.h"
 
 #include "export/export_job.h"
+#include "export/export_options.h"
 #include "export/names.h"
 #include "ui/export_progress_dlg.h"
 #include "ui/message_box.h"
@@ -35,27 +36,22 @@ void CExportSheet::GatherOptions() {
   // A page never shown has no controls; it keeps its stored values.
   optionsPage.UpdateData(true);
   sqlPage.UpdateData(true);
-  switch (optionsPage.fieldDelimiterChoice) {
-    case 0:
-      optionsPage.fieldDelimiter = "\t";
-      break;
-    case 1:
-      optionsPage.fieldDelimiter = ",";
-      break;  // the "&Colon" button: a comma
-    case 2:
-      optionsPage.fieldDelimiter = ";";
-      break;
-    case 3:
-      optionsPage.fieldDelimiter = " ";
-      break;
-    default:
-      break;  // no button chosen: the delimiter stays as it was
-  }
+  // No button chosen: the delimiter stays as it was. The "&Colon" button is a comma.
+  const int choice = optionsPage.fieldDelimiterChoice;
+  if (choice >= 0 && choice < 4)
+    optionsPage.fieldDelimiter = COptionsPage::kFieldDelimiters[choice];
+}
+
+ExportOptions CExportSheet::Options() {
+  GatherOptions();
+  ExportOptions options = DefaultOptions();
+  optionsPage.StoreOptions(options);
+  sqlPage.StoreOptions(options);
+  return options;
 }
 
 std::optional<RunSummary> CExportSheet::StartExporting() {
-  ExportJob job;
-  GatherOptions();
+  ExportOptions options = Options();
   const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(
       optionsPage.outputFolder.trimmed().isEmpty() ? QDir::currentPath()
                                                    : optionsPage.outputFolder.trimmed()));
@@ -64,15 +60,8 @@ std::optional<RunSummary> CExportSheet::StartExporting() {
     return std::nullopt;
   }
   optionsPage.RememberOutputFolder(folder);
-  job.outputFolder = folder.toStdString();
-  job.csvFormat = optionsPage.methodChoice == 1 ? 1 : 0;
-  job.fieldDelimiter = optionsPage.fieldDelimiter.toStdString();
-  job.dateFormat = optionsPage.dateFormat.toStdString();
-  job.stringDelimiter = optionsPage.stringDelimiter.toStdString();
-  job.addCommit = sqlPage.addCommit;
-  job.deleteFirst = sqlPage.deleteFirst;
-  job.whereClause = sqlPage.whereClause.toStdString();
-  job.orderByClause = sqlPage.orderByClause.toStdString();
+  options.outputFolder = folder.toStdString();
+  ExportJob job = MakeExportJob(options);
   // The tables come from the list itself, the schema from the page's last exchange.
   if (const QListWidget* exportList = tablePage.exportList) {
     const std::string schema = tablePage.schemaName.toStdString();

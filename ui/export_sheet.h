@@ -27,6 +27,9 @@ class CExportSheet : public CPropertySheet {
   // keeps its defaults) and sets the field delimiter from its choice.
   void GatherOptions();
 
+  // The pages' choices as one record, gathered first.
+  ExportOptions Options();
+
   // The "Start exporting" command: one run, in the modal progress dialog, of the chosen tables
   // with the pages' settings, into the output folder, made first when missing. What the run
   // came to; none when the folder could not be made (which has been reported).

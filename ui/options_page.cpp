@@ -25,6 +25,24 @@ COptionsPage::COptionsPage()
       }) {
   // Until the user picks another, the files go where they always went: the start folder.
   if (outputFolder.isEmpty()) outputFolder = QDir::currentPath();
+  TakeDefaults(OutputFormat::Sql);
+}
+
+void COptionsPage::TakeDefaults(OutputFormat format) {
+  const ExportOptions defaults = DefaultOptions(format);
+  dateFormat = QString::fromStdString(defaults.dateFormat);
+  stringDelimiter = QString::fromStdString(defaults.stringDelimiter);
+  fieldDelimiterChoice = -1;
+  for (int choice = 0; choice < 4; ++choice) {
+    if (defaults.fieldDelimiter == kFieldDelimiters[choice]) fieldDelimiterChoice = choice;
+  }
+}
+
+void COptionsPage::StoreOptions(ExportOptions& options) const {
+  options.format = methodChoice == 1 ? OutputFormat::Csv : OutputFormat::Sql;
+  options.fieldDelimiter = fieldDelimiter.toStdString();
+  options.dateFormat = dateFormat.toStdString();
+  options.stringDelimiter = stringDelimiter.toStdString();
 }
 
 void COptionsPage::DoDataExchange(DataExchange& dx) {
@@ -59,18 +77,14 @@ bool COptionsPage::OnKillActive() {
 
 void COptionsPage::OnSqlMethod() {
   UpdateData(true);
-  dateFormat = "J;SSSSS";
-  fieldDelimiterChoice = 1;
-  stringDelimiter = "'";
+  TakeDefaults(OutputFormat::Sql);
   EnableCsvControls(false);
   UpdateData(false);
 }
 
 void COptionsPage::OnCsvMethod() {
   UpdateData(true);
-  dateFormat = "YYYYMMDD";
-  fieldDelimiterChoice = 1;
-  stringDelimiter = "\"";
+  TakeDefaults(OutputFormat::Csv);
   EnableCsvControls(true);
   UpdateData(false);
 }

@@ -297,7 +297,9 @@ class ExportRunTest : public QObject {
     summary.tableCount = 1;
     summary.folder = "/data/out";
     summary.elapsedMs = 1240;
-    summary.tables.push_back({"HR.JOBS", TableResult{1, 120, true, "/data/out/JOBS.SQL"}, ""});
+    summary.tables.push_back(
+        {"HR.JOBS", TableResult{.rows = 1, .bytes = 120, .ok = true, .path = "/data/out/JOBS.SQL"},
+         ""});
     QCOMPARE(SummaryText(summary),
              QString("Export done: 1 table written, 1 row, 120 bytes in 1.2 s to /data/out\n\n"
                      "Tables written: 1\n  HR.JOBS: 1 row, 120 bytes\nTables failed: 0\n"
