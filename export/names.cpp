@@ -168,3 +168,32 @@ std::string ClaimTableFileName(ExportJob& job) {
     fileName = stem + "_" + std::to_string(suffix) + extension;
   }
 }
+
+std::string FoldTypedName(std::string_view typed, oci::NameFolding folding) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
+    std::string exact;
+    for (std::size_t i = 1; i + 1 < typed.size(); ++i) {
+      if (typed[i] == '"' && typed[i + 1] == '"') ++i;
+      exact += typed[i];
+    }
+    return exact;
+  }
+  std::string folded(typed);
+  for (char& c : folded) {
+    if (folding == oci::NameFolding::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (folding == oci::NameFolding::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return folded;
+}
+
+std::string TypedName(std::string_view exact, oci::NameFolding folding) {
+  if (!exact.empty() && exact.front() != '"' && FoldTypedName(exact, folding) == exact) {
+    return std::string(exact);
+  }
+  std::string quoted = "\"";
+  for (char c : exact) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}

@@ -53,3 +53,10 @@ std::string TableFileName(const ExportJob& job);
 // no other table has. Recorded in job.fileNameOwners, so that no table of a run writes over
 // another's file, and the same table always gets the same name.
 std::string ClaimTableFileName(ExportJob& job);
+
+// A name as a person types it on a command line or in a job file: in double quotes it is
+// exactly what they hold (inner quotes doubled), bare it is folded to the database's case.
+std::string FoldTypedName(std::string_view typed, oci::NameFolding folding);
+// The spelling of an exact name that FoldTypedName reads back as that name: bare when folding
+// leaves it as it is, else in double quotes.
+std::string TypedName(std::string_view exact, oci::NameFolding folding);

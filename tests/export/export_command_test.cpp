@@ -350,4 +350,39 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   }
 }
 
+// A job saved by one run and read by the next writes the same files; what the command line
+// gives as well wins; a job file with a name that is no option is a usage error.
+TEST_F(ExportCommand, SavedJobsRunAgain) {
+  const fs::path job = folder / "saved.job";
+  Outcome saved = Export(
+      "--table person --table ALPHA --format csv --field-delimiter \\| "
+      "--date-format YYYY --where \"1 = 1 -- # all\" --save-job " +
+      job.string());
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string text = ReadFile(job);
+  EXPECT_EQ(text.find("shop-pw"), std::string::npos) << text;
+  const fs::path first = folder / "out-first-run";
+  fs::remove_all(first);
+  fs::rename(out, first);
+
+  Outcome again = Export("--job " + job.string());
+  ASSERT_EQ(again.status, 0) << again.err;
+  ASSERT_EQ(Entries(out), Entries(first));
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"ALPHA.CSV", "PERSON.CSV"}));
+  for (const std::string& name : Entries(out)) {
+    EXPECT_EQ(ReadFile(out / name), ReadFile(first / name)) << name;
+  }
+  EXPECT_NE(ReadFile(out / "PERSON.CSV").find("1|\"O'Neil\"|1961|"), std::string::npos);
+
+  fs::remove_all(out);
+  Outcome overridden = Export("--job " + job.string() + " --format sql --table alpha");
+  ASSERT_EQ(overridden.status, 0) << overridden.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"ALPHA.SQL"}));
+
+  std::ofstream(folder / "odd.job") << "table=\"ALPHA\"\ncolour=\"red\"\n";
+  Outcome odd = Export("--job " + (folder / "odd.job").string());
+  EXPECT_EQ(odd.status, 2);
+  EXPECT_NE(odd.err.find("colour"), std::string::npos) << odd.err;
+}
+
 }  // namespace

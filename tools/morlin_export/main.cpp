@@ -6,6 +6,7 @@
 #include "export/export_job.h"
 #include "export/export_options.h"
 #include "export/formats.h"
+#include "export/job_file.h"
 #include "export/names.h"
 #include "export/output_file.h"
 #include "export/table_export.h"
@@ -15,9 +16,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -44,26 +47,8 @@ struct Options {
   std::string stringDelimiter;
   bool noSelectInHeader = false;
   bool quiet = false;
+  std::string saveJob;  // where --save-job writes the run's options
 };
-
-// A name as SQL reads it: in double quotes exactly as written, else an identifier folded to
-// the case the database folds bare names to.
-std::string FoldName(const std::string& name, oci::NameFolding folding) {
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-    std::string exact;
-    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-      if (name[i] == '"' && name[i + 1] == '"') ++i;
-      exact += name[i];
-    }
-    return exact;
-  }
-  std::string folded = name;
-  for (char& c : folded) {
-    if (folding == oci::NameFolding::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (folding == oci::NameFolding::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
 
 // Control bytes of a name would drive the terminal; they are shown as "?".
 std::string Printable(const std::string& text) {
@@ -228,6 +213,19 @@ int main(int argc, char** argv) {
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
+  // Job files: every option above under its own name, one "name=value" line each.
+  app.config_formatter(JobConfigFormat());
+  // A misspelt option in a job file would otherwise be left out without a word.
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.set_config("--job", "", "Read the options from FILE, a job file; options given as well win")
+      ->type_name("FILE")
+      ->configurable(false);
+  app.add_option("--save-job", options.saveJob,
+                 "Write the run's options to FILE as a job file (never the password), then run")
+      ->type_name("FILE")
+      ->configurable(false);
+  stdinFlag->configurable(false);
+  fileOption->configurable(false);
   try {
     app.parse(argc, argv);
     if (options.tables.empty() && !options.allTables) {
@@ -255,6 +253,18 @@ int main(int argc, char** argv) {
       stringOption->count() > 0 ? options.stringDelimiter : defaults.stringDelimiter;
   chosen.showSelectInHeader = !options.noSelectInHeader;
   ExportJob job = MakeExportJob(chosen);
+  if (!options.saveJob.empty()) {
+    JobFile saved{options.user,   options.host,      options.schema,
+                  options.tables, options.allTables, chosen};
+    std::string error;
+    const std::string text = JobFileText(saved, error);
+    std::ofstream out(options.saveJob, std::ios::binary | std::ios::trunc);
+    if (text.empty() || !(out << text) || !out.flush()) {
+      std::fprintf(stderr, "morlin-export: --save-job: cannot write '%s': %s\n",
+                   options.saveJob.c_str(), text.empty() ? error.c_str() : std::strerror(errno));
+      return kExitUsage;
+    }
+  }
 
   std::string password;
   if (int status = GetPassword(options, password); status != 0) return status;
@@ -277,7 +287,8 @@ int main(int argc, char** argv) {
 
   oci::NameFolding folding =
       DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
-  std::string schema = FoldName(options.schema.empty() ? options.user : options.schema, folding);
+  std::string schema =
+      FoldTypedName(options.schema.empty() ? options.user : options.schema, folding);
   std::vector<std::string> tables;
   if (options.allTables) {
     if (!ListTables(schema, tables)) {
@@ -295,7 +306,7 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
   } else {
-    for (const std::string& table : options.tables) tables.push_back(FoldName(table, folding));
+    for (const std::string& table : options.tables) tables.push_back(FoldTypedName(table, folding));
   }
   for (const std::string& table : tables) job.tableNames.push_back(JoinTableName(schema, table));
 
