@@ -4,7 +4,10 @@
 
 #include "ui/dialog_builder.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class CExportSheet;
 class CommandActions;
@@ -23,6 +26,16 @@ class CMorlinView : public QWidget {
   void OnInitialUpdate();
   // Command 32778: the run, then its summary over the main window.
   void OnStartExporting();
+  // Commands 32779 to 32781: a job file into the pages, the pages into a job file, and the
+  // pages as a morlin-export command on the clipboard.
+  void OnOpenJob();
+  void OnSaveJob();
+  void OnCopyCommandLine();
+
+  // The file questions of Open job and Save job: the file chosen, or "" for none. Tests
+  // replace them.
+  std::function<QString(QWidget* parent)> chooseJobToOpen;
+  std::function<QString(QWidget* parent)> chooseJobToSave;
 
   // The form's size, and once the sheet is there, enough to show its pages whole.
   QSize sizeHint() const override;

@@ -167,6 +167,13 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
     error = failure.what();
     return false;
   }
+  // The format first: the options not named take its defaults, as on the command line.
+  job.options = DefaultOptions();
+  for (const CLI::ConfigItem& item : items) {
+    if (item.fullname() != "format") continue;
+    const FormatEntry* entry = FindFormat(item.inputs.empty() ? "" : item.inputs.front());
+    if (entry) job.options = DefaultOptions(entry->format);
+  }
   for (const CLI::ConfigItem& item : items) {
     const std::string name = item.fullname();
     const std::string value = item.inputs.empty() ? std::string() : item.inputs.front();
@@ -203,20 +210,39 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
   return true;
 }
 
-std::vector<std::string> JobArguments(const JobFile& job) {
+namespace {
+
+// "--where=" would take the next word as its value: an empty value is a word of its own.
+void AddArgument(std::vector<std::string>& arguments, const std::string& name,
+                 const std::string& value) {
+  if (value.empty()) {
+    arguments.insert(arguments.end(), {"--" + name, ""});
+    return;
+  }
   // "--where=-1 = X" is one word that no option parser can take for a flag.
-  std::vector<std::string> arguments = {"--user=" + job.user, "--host=" + job.host};
-  if (!job.schema.empty()) arguments.push_back("--schema=" + job.schema);
+  arguments.push_back("--" + name + '=' + value);
+}
+
+}  // namespace
+
+std::vector<std::string> JobArguments(const JobFile& job) {
+  std::vector<std::string> arguments;
+  AddArgument(arguments, "user", job.user);
+  AddArgument(arguments, "host", job.host);
+  if (!job.schema.empty()) AddArgument(arguments, "schema", job.schema);
   if (job.allTables) arguments.push_back("--all-tables");
-  for (const std::string& table : job.tables) arguments.push_back("--table=" + table);
+  for (const std::string& table : job.tables) AddArgument(arguments, "table", table);
+  const ExportOptions defaults = DefaultOptions(job.options.format);
   for (const OptionField& field : OptionFields()) {
     const std::string value = field.get(job.options);
-    const std::string option = std::string("--") + field.name;
+    // The format and the folder always: the command says what it writes and where.
+    const std::string name = field.name;
+    if (value == field.get(defaults) && name != "format" && name != "output-dir") continue;
     if (field.flag) {
-      if (value == "true") arguments.push_back(option);
+      if (value == "true") arguments.push_back("--" + name);
       continue;
     }
-    arguments.push_back(option + '=' + value);
+    AddArgument(arguments, name, value);
   }
   return arguments;
 }

@@ -36,15 +36,16 @@ const std::vector<OptionField>& OptionFields();
 // so that it reads back the same (a line feed, or both kinds of quote with nothing to split on).
 std::string JobFileText(const JobFile& job, std::string& error);
 // Reads a job file as morlin-export reads it; false with error set for a name it does not
-// know or a value that does not fit its option. Options not named keep job's values.
+// know or a value that does not fit its option. Options not named have their defaults for
+// the format named (SQL when none is).
 bool ParseJobFile(const std::string& text, JobFile& job, std::string& error);
 
 // The reader of job files that morlin-export and ParseJobFile share: CLI11's, with a "#"
 // inside a value kept as text rather than taken for a comment.
 std::shared_ptr<CLI::ConfigBase> JobConfigFormat();
 
-// The arguments after the program's name that run the job; the password is left to the
-// command's own prompt.
+// The arguments after the program's name that run the job, leaving out options at their
+// format's defaults; the password is left to the command's own prompt.
 std::vector<std::string> JobArguments(const JobFile& job);
 // A word that a POSIX shell reads back as text: bare when it holds only safe bytes, else in
 // apostrophes.

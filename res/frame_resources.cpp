@@ -10,6 +10,11 @@ namespace {
 
 constexpr MenuItemResource kFileMenu[] = {
     {"&Start exporting\tCtrl+S", ID_START_EXPORTING},
+    {"", 0},
+    {"&Open job...", ID_OPEN_JOB},
+    {"Save &job...", ID_SAVE_JOB},
+    {"Copy command &line", ID_COPY_COMMAND_LINE},
+    {"", 0},
     {"E&xit", ID_APP_EXIT},
 };
 

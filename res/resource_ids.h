@@ -10,6 +10,9 @@ inline constexpr int IDD_MORLIN_FORM = 162;
 
 // Commands.
 inline constexpr int ID_START_EXPORTING = 32778;
+inline constexpr int ID_OPEN_JOB = 32779;
+inline constexpr int ID_SAVE_JOB = 32780;
+inline constexpr int ID_COPY_COMMAND_LINE = 32781;
 inline constexpr int ID_EDIT_COPY = 57634;
 inline constexpr int ID_EDIT_CUT = 57635;
 inline constexpr int ID_EDIT_PASTE = 57637;

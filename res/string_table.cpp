@@ -15,6 +15,11 @@ struct StringResource {
 constexpr StringResource kStrings[] = {
     {128, "Morlin\n\nMorlin\n\n\nMorlin.Document\nMorlin Document"},
     {32778, "Start exporting\nStart Exporting"},
+    {32779, "Show the tables and options of a job file\nOpen Job"},
+    {32780, "Write the chosen tables and options to a job file for morlin-export\nSave Job"},
+    {32781,
+     "Put the morlin-export command that does this export on the Clipboard\nCopy "
+     "Command Line"},
     {57344, "Morlin"},
     {57345, "Ready"},
     {57634, "Copy the selection and put it on the Clipboard\nCopy"},

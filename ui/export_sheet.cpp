@@ -1,9 +1,11 @@
 #include "ui/export_sheet.h"
 
+#include "db/db.h"
 #include "export/export_job.h"
 #include "export/export_options.h"
 #include "export/names.h"
 #include "ui/export_progress_dlg.h"
+#include "ui/last_job.h"
 #include "ui/message_box.h"
 
 #include <QDir>
@@ -50,11 +52,75 @@ ExportOptions CExportSheet::Options() {
   return options;
 }
 
+namespace {
+
+oci::NameFolding SessionFolding() {
+  return DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
+}
+
+}  // namespace
+
+QString CExportSheet::OutputFolder() const {
+  const QString chosen = optionsPage.outputFolder.trimmed();
+  return QDir::cleanPath(
+      QDir::current().absoluteFilePath(chosen.isEmpty() ? QDir::currentPath() : chosen));
+}
+
+JobFile CExportSheet::Job() {
+  JobFile job;
+  job.options = Options();
+  job.options.outputFolder = OutputFolder().toStdString();
+  job.user = logonUser.toStdString();
+  job.host = logonHost.toStdString();
+  const oci::NameFolding folding = SessionFolding();
+  job.schema = TypedName(tablePage.schemaName.toStdString(), folding);
+  if (const QListWidget* exportList = tablePage.exportList) {
+    for (int index = 0; index < exportList->count(); ++index) {
+      job.tables.push_back(TypedName(exportList->item(index)->text().toStdString(), folding));
+    }
+  }
+  return job;
+}
+
+void CExportSheet::ShowJob(const JobFile& job) {
+  optionsPage.LoadOptions(job.options);
+  sqlPage.LoadOptions(job.options);
+  if (!tablePage.exportList) return;
+  const oci::NameFolding folding = SessionFolding();
+  QStringList tables;
+  for (const std::string& table : job.tables) {
+    tables << QString::fromStdString(FoldTypedName(table, folding));
+  }
+  const std::string schema = job.schema.empty() ? job.user : job.schema;
+  tablePage.ShowSchema(QString::fromStdString(FoldTypedName(schema, folding)), tables);
+}
+
+void CExportSheet::ShowLastJob() {
+  if (std::optional<JobFile> last = RecallJob(logonUser, logonHost)) {
+    ShowJob(*last);
+    return;
+  }
+  if (!tablePage.exportList) return;
+  // An empty schema shown would only hide the others; the box then stays unchosen.
+  const QString own =
+      QString::fromStdString(FoldTypedName(logonUser.toStdString(), SessionFolding()));
+  tablePage.ShowSchema(own, {});
+  if (tablePage.availableList->count() == 0) tablePage.ShowSchema(QString(), {});
+}
+
+QString CExportSheet::CommandLine() {
+  QString line = QStringLiteral("morlin-export");
+  for (const std::string& argument : JobArguments(Job())) {
+    line += ' ' + QString::fromStdString(ShellQuote(argument));
+  }
+  return line;
+}
+
 std::optional<RunSummary> CExportSheet::StartExporting() {
   ExportOptions options = Options();
-  const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(
-      optionsPage.outputFolder.trimmed().isEmpty() ? QDir::currentPath()
-                                                   : optionsPage.outputFolder.trimmed()));
+  const QString folder = OutputFolder();
+  // Without a logon's name there is nobody to keep the job for.
+  if (!logonUser.isEmpty()) RememberJob(Job());
   if (!QDir().mkpath(folder)) {
     AfxMessageBox(QStringLiteral("Cannot create the output folder \"%1\".").arg(folder));
     return std::nullopt;

@@ -2,6 +2,7 @@
 // pages, and the start command that turns their settings into one export run.
 #pragma once
 
+#include "export/job_file.h"
 #include "ui/options_page.h"
 #include "ui/property_sheet.h"
 #include "ui/run_summary.h"
@@ -34,6 +35,24 @@ class CExportSheet : public CPropertySheet {
   // with the pages' settings, into the output folder, made first when missing. What the run
   // came to; none when the folder could not be made (which has been reported).
   std::optional<RunSummary> StartExporting();
+
+  // The folder the files go to: the options page's, made absolute; the start folder for none.
+  QString OutputFolder() const;
+
+  // What Start exporting would run, as morlin-export reads it: the logon, the schema and the
+  // tables spelt for its name folding, every option, the output folder made absolute.
+  JobFile Job();
+  // Shows job on the pages: its options, and its schema with those of its tables that the
+  // schema still has. Its logon is not this window's concern.
+  void ShowJob(const JobFile& job);
+  // The logon's last job, else the user's own schema when it has tables.
+  void ShowLastJob();
+  // The morlin-export command that does what Start exporting would, shell-quoted; the
+  // command asks for the password itself.
+  QString CommandLine();
+
+  QString logonUser;  // as the connect dialog took them: the key of the last job
+  QString logonHost;
 
   CTableSelectionPage tablePage;
   COptionsPage optionsPage;

@@ -45,6 +45,23 @@ void COptionsPage::StoreOptions(ExportOptions& options) const {
   options.stringDelimiter = stringDelimiter.toStdString();
 }
 
+void COptionsPage::LoadOptions(const ExportOptions& options) {
+  methodChoice = options.format == OutputFormat::Csv ? 1 : 0;
+  dateFormat = QString::fromStdString(options.dateFormat);
+  stringDelimiter = QString::fromStdString(options.stringDelimiter);
+  // A delimiter of no button's is kept as it is: GatherOptions leaves it alone.
+  fieldDelimiter = QString::fromStdString(options.fieldDelimiter);
+  fieldDelimiterChoice = -1;
+  for (int choice = 0; choice < 4; ++choice) {
+    if (options.fieldDelimiter == kFieldDelimiters[choice]) fieldDelimiterChoice = choice;
+  }
+  if (!options.outputFolder.empty()) outputFolder = QString::fromStdString(options.outputFolder);
+  // A page not yet shown takes the members when it is.
+  if (!GetDlgItem(IDC_DATE_FORMAT)) return;
+  UpdateData(false);
+  EnableCsvControls(methodChoice != 0);
+}
+
 void COptionsPage::DoDataExchange(DataExchange& dx) {
   dx.Text(IDC_DATE_FORMAT, dateFormat);
   dx.Radio(IDC_SQL_METHOD, methodChoice);

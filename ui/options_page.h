@@ -47,6 +47,8 @@ class COptionsPage : public CPropertyPage {
 
   // The page's choices into options: method, delimiters, date format.
   void StoreOptions(ExportOptions& options) const;
+  // The other way, for a remembered or opened job; the output folder too when it has one.
+  void LoadOptions(const ExportOptions& options);
 
  protected:
   void DoDataExchange(DataExchange& dx) override;

@@ -18,6 +18,11 @@ int GetProfileInt(const QString& section, const QString& key) {
   return settings.value(Path(section, key)).toInt();
 }
 
+bool HasProfileEntry(const QString& section, const QString& key) {
+  QSettings settings(QStringLiteral("Quendal"), QStringLiteral("Morlin"));
+  return settings.contains(Path(section, key));
+}
+
 bool WriteProfileString(const QString& section, const QString& key, const QString& value) {
   QSettings settings(QStringLiteral("Quendal"), QStringLiteral("Morlin"));
   settings.setValue(Path(section, key), value);

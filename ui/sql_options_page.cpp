@@ -36,6 +36,14 @@ void CSqlOptPage::UpdateSqlControls() {
   for (int id : {IDC_ADD_COMMIT, IDC_DELETE_FIRST}) GetDlgItem(id)->setEnabled(sqlScript);
 }
 
+void CSqlOptPage::LoadOptions(const ExportOptions& options) {
+  addCommit = options.addCommit ? 1 : 0;
+  deleteFirst = options.deleteFirst ? 1 : 0;
+  whereClause = QString::fromStdString(options.whereClause);
+  orderByClause = QString::fromStdString(options.orderByClause);
+  if (GetDlgItem(IDC_WHERE_CLAUSE)) UpdateData(false);
+}
+
 void CSqlOptPage::StoreOptions(ExportOptions& options) const {
   options.addCommit = addCommit != 0;
   options.deleteFirst = deleteFirst != 0;

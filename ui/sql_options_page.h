@@ -30,6 +30,8 @@ class CSqlOptPage : public CPropertyPage {
 
   // The page's choices into options: statements and clauses.
   void StoreOptions(ExportOptions& options) const;
+  // The other way, for a remembered or opened job.
+  void LoadOptions(const ExportOptions& options);
 
  protected:
   void DoDataExchange(DataExchange& dx) override;

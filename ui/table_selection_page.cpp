@@ -159,6 +159,27 @@ void CTableSelectionPage::OnFilterChanged() {
   availableList->setUpdatesEnabled(true);
 }
 
+int CTableSelectionPage::ShowSchema(const QString& schema, const QStringList& tables) {
+  exportList->clear();
+  availableList->clear();
+  // Not the case-blind prefix match of the exchange: a vanished schema must not turn into
+  // another that starts alike.
+  const int index = schemaCombo->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  schemaCombo->setCurrentIndex(index);
+  schemaName = index >= 0 ? schema : QString();
+  if (index < 0) return 0;
+  // Add moves no hidden table, and a filter typed earlier would hide some.
+  if (filterEdit) filterEdit->clear();
+  FillTableList();
+  availableList->clearSelection();
+  for (int row = 0; row < availableList->count(); ++row) {
+    QListWidgetItem* item = availableList->item(row);
+    item->setSelected(tables.contains(item->text()));
+  }
+  OnAdd();
+  return exportList->count();
+}
+
 void CTableSelectionPage::resizeEvent(QResizeEvent* event) {
   CPropertyPage::resizeEvent(event);
   LayOut();

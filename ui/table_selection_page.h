@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -39,6 +40,10 @@ class CTableSelectionPage : public CPropertyPage {
   // Shows only the tables whose names hold the filter's text, in any case; the hidden ones
   // are no longer selected, so Add never moves a table one cannot see.
   void OnFilterChanged();
+
+  // Shows schema with those of tables that it still has, by their exact names, chosen; a
+  // schema the box does not hold leaves the page with none chosen. The number chosen.
+  int ShowSchema(const QString& schema, const QStringList& tables);
 
  protected:
   void DoDataExchange(DataExchange& dx) override;

@@ -104,13 +104,16 @@ TEST(JobFile, ReadingSaysWhatIsWrong) {
     EXPECT_FALSE(ParseJobFile(row.text, job, error)) << row.text;
     EXPECT_EQ(error, row.error);
   }
-  // Comment lines and options left out: the job keeps what it had.
+  // Comment lines; the options left out have the named format's defaults.
   JobFile job;
-  job.options.whereClause = "KEPT";
+  job.options.whereClause = "GONE";
   std::string error;
-  ASSERT_TRUE(ParseJobFile("# a job\n; another comment\nadd-commit\n", job, error)) << error;
+  ASSERT_TRUE(ParseJobFile("# a job\n; another comment\nadd-commit\nformat=\"csv\"\n", job, error))
+      << error;
   EXPECT_TRUE(job.options.addCommit);
-  EXPECT_EQ(job.options.whereClause, "KEPT");
+  EXPECT_EQ(job.options.whereClause, "");
+  EXPECT_EQ(job.options.dateFormat, DefaultOptions(OutputFormat::Csv).dateFormat);
+  EXPECT_EQ(job.options.stringDelimiter, DefaultOptions(OutputFormat::Csv).stringDelimiter);
 }
 
 TEST(TypedNames, FoldingReadsTheSpellingBackAsTheExactName) {
@@ -126,6 +129,21 @@ TEST(TypedNames, FoldingReadsTheSpellingBackAsTheExactName) {
   EXPECT_EQ(TypedName("EMP", oci::NameFolding::Upper), "EMP");
   EXPECT_EQ(TypedName("emp", oci::NameFolding::Lower), "emp");
   EXPECT_EQ(TypedName("emp", oci::NameFolding::Upper), "\"emp\"");
+}
+
+// An empty value is a word of its own: CLI11 takes the next word for "--host=".
+TEST(JobArguments, EmptyValuesStandAloneAndDefaultsAreLeftOut) {
+  JobFile job;
+  job.options = DefaultOptions(OutputFormat::Csv);
+  job.user = "DEMO";
+  job.tables = {"PERSON"};
+  job.options.stringDelimiter = "";
+  job.options.addCommit = true;
+  job.options.outputFolder = "/tmp/out";
+  EXPECT_EQ(JobArguments(job),
+            (std::vector<std::string>{"--user=DEMO", "--host", "", "--table=PERSON", "--format=csv",
+                                      "--add-commit", "--string-delimiter", "",
+                                      "--output-dir=/tmp/out"}));
 }
 
 // What sh makes of word, through printf as the one argument.
