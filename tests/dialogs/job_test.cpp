@@ -75,8 +75,7 @@ class JobTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::SampleSchemas),
-             qPrintable(fixture.failure));
+    QVERIFY2(fixture.SetUp(DialogTestFixture::Content::SampleSchemas), qPrintable(fixture.failure));
     qputenv("SOURCE_DATE_EPOCH", "899456707");
     // Same database, two host strings: two logons.
     hostA = fixture.database.path();
@@ -251,13 +250,12 @@ class JobTest : public QObject {
 
     QProcess shell;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", QFileInfo(MORLIN_EXPORT_PROGRAM).absolutePath() + ":" +
-                                   environment.value("PATH"));
+    environment.insert(
+        "PATH", QFileInfo(MORLIN_EXPORT_PROGRAM).absolutePath() + ":" + environment.value("PATH"));
     shell.setProcessEnvironment(environment);
     shell.start("/bin/sh", {"-c", "echo scott | " + commandLine + " --password-stdin --quiet"});
     QVERIFY(shell.waitForFinished(60000));
-    QVERIFY2(shell.exitCode() == 0,
-             qPrintable(commandLine + "\n" + shell.readAllStandardError()));
+    QVERIFY2(shell.exitCode() == 0, qPrintable(commandLine + "\n" + shell.readAllStandardError()));
     QCOMPARE(FilesIn(folder), window);
   }
 
@@ -266,8 +264,9 @@ class JobTest : public QObject {
     QTemporaryDir out;
     QFile file(out.path() + "/opened.job");
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("user=\"SOMEONE\"\nschema=\"hr\"\ntable=[\"jobs\",\"REGIONS\"]\nformat=\"csv\"\n"
-               "field-delimiter=\" \"\norder-by=\"1\"\n");
+    file.write(
+        "user=\"SOMEONE\"\nschema=\"hr\"\ntable=[\"jobs\",\"REGIONS\"]\nformat=\"csv\"\n"
+        "field-delimiter=\" \"\norder-by=\"1\"\n");
     file.close();
     QVERIFY(fixture.LogOnAsScott());
     CommandActions commands;

@@ -2,6 +2,7 @@
 // by its mnemonic, on the page that shows it.
 #include "db/db.h"
 #include "res/dialog_ids.h"
+#include "res/frame_resources.h"
 #include "tests/dialogs/dialog_test_support.h"
 #include "tests/dialogs/local_database.h"
 #include "ui/export_sheet.h"
@@ -9,11 +10,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <set>
+
+namespace {
+
+// The letter after the "&" of text, in upper case; none when it has none.
+QChar Mnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return text[i + 1].toUpper();
+    ++i;
+  }
+  return {};
+}
+
+}  // namespace
 
 class SheetKeyboardTest : public QObject {
   Q_OBJECT
@@ -36,6 +52,26 @@ class SheetKeyboardTest : public QObject {
     DbLogoff();
   }
 
+  // The menu bar takes its Alt keys first: a page's control with the same one is unreachable
+  // (Alt+F opened the File menu instead of the folder field).
+  void noPageMnemonicIsAMenus() {
+    QSet<QChar> menus;
+    for (const MenuResource& menu : MainMenu()) menus << Mnemonic(QString::fromUtf8(menu.title));
+    SheetWindow window;
+    for (int page = 0; page < 3; ++page) {
+      QVERIFY(window.sheet.SetActivePage(page));
+      CPropertyPage* shown = window.sheet.GetPage(page);
+      QStringList texts;
+      for (const QLabel* label : shown->findChildren<QLabel*>()) texts << label->text();
+      for (const QAbstractButton* button : shown->findChildren<QAbstractButton*>())
+        texts << button->text();
+      for (const QString& text : texts) {
+        const QChar key = Mnemonic(text);
+        QVERIFY2(key.isNull() || !menus.contains(key), qPrintable(text));
+      }
+    }
+  }
+
   void everyControlHasTabAndMnemonic_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("keys");  // the mnemonic of each control, in Tab order
@@ -45,7 +81,7 @@ class SheetKeyboardTest : public QObject {
                                        IDC_EXPORT_LIST, IDC_ADD,          IDC_DEL};
     // Radio buttons: the Tab enters a group once, its mnemonics reach each button.
     QTest::newRow("General Options")
-        << 1 << "QVHTCSPDFB"
+        << 1 << "QVRTCSPDOB"
         << QList<int>{IDC_SQL_METHOD,      IDC_CSV_METHOD,      IDC_STRING_DELIMITER,
                       IDC_TAB_DELIMITER,   IDC_COMMA_DELIMITER, IDC_SEMICOLON_DELIMITER,
                       IDC_SPACE_DELIMITER, IDC_DATE_FORMAT,     IDC_OUTPUT_FOLDER,
