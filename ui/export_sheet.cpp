@@ -120,7 +120,12 @@ std::optional<RunSummary> CExportSheet::StartExporting() {
   ExportOptions options = Options();
   const QString folder = OutputFolder();
   // Without a logon's name there is nobody to keep the job for.
-  if (!logonUser.isEmpty()) RememberJob(Job());
+  if (!logonUser.isEmpty()) {
+    JobFile last = Job();
+    // The start folder taken by default is the next start's own folder, not this one.
+    if (!optionsPage.FolderChosen(folder)) last.options.outputFolder.clear();
+    RememberJob(last);
+  }
   if (!QDir().mkpath(folder)) {
     AfxMessageBox(QStringLiteral("Cannot create the output folder \"%1\".").arg(folder));
     return std::nullopt;

@@ -122,9 +122,12 @@ void COptionsPage::OnBrowseFolder() {
 }
 
 void COptionsPage::RememberOutputFolder(const QString& folder) {
-  const QString remembered = GetProfileString(kOutputSection, kFolderKey);
-  if (folder == remembered) return;
+  if (folder == GetProfileString(kOutputSection, kFolderKey)) return;
   // Never chosen: the next start's own folder stays the default.
-  if (remembered.isEmpty() && folder == QDir::currentPath()) return;
+  if (!FolderChosen(folder)) return;
   WriteProfileString(kOutputSection, kFolderKey, folder);
+}
+
+bool COptionsPage::FolderChosen(const QString& folder) const {
+  return !GetProfileString(kOutputSection, kFolderKey).isEmpty() || folder != QDir::currentPath();
 }

@@ -44,6 +44,8 @@ class COptionsPage : public CPropertyPage {
 
   // Keeps the folder for the next start, once it is not just the folder this start began in.
   void RememberOutputFolder(const QString& folder);
+  // Whether folder was ever chosen, rather than this start's own folder taken by default.
+  bool FolderChosen(const QString& folder) const;
 
   // The page's choices into options: method, delimiters, date format.
   void StoreOptions(ExportOptions& options) const;

@@ -155,6 +155,26 @@ class JobTest : public QObject {
     QVERIFY(Messages().empty());
   }
 
+  // Never chosen, the folder stays the one the program starts in, whatever the last job.
+  void theStartFolderStaysTheDefault() {
+    const Logon scott{"SCOTT", "scott", hostA};
+    QTemporaryDir first, second;
+    QVERIFY(QDir::setCurrent(first.path()));
+    Run(scott, [&](CExportSheet& sheet) {
+      PickSchema(sheet, "SCOTT");
+      SelectItems(sheet.tablePage.availableList, {"DEPT"});
+      PressAdd(sheet);
+      QVERIFY(sheet.StartExporting());
+    });
+    QVERIFY(QFile::exists(first.path() + "/DEPT.SQL"));
+    QVERIFY(QDir::setCurrent(second.path()));
+    Run(scott, [&](CExportSheet& sheet) {
+      QCOMPARE(Items(sheet.tablePage.exportList), QStringList({"DEPT"}));
+      QCOMPARE(sheet.OutputFolder(), QDir::currentPath());
+    });
+    QDir::setCurrent(QDir::tempPath());
+  }
+
   // A table dropped since, or one whose name changed case, is not chosen; the rest are.
   void aVanishedTableIsSimplyNotChosen() {
     const Logon scott{"SCOTT", "scott", hostA};
