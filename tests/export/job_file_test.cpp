@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,33 @@ TEST(JobArguments, EmptyValuesStandAloneAndDefaultsAreLeftOut) {
             (std::vector<std::string>{"--user=DEMO", "--host", "", "--table=PERSON", "--format=csv",
                                       "--add-commit", "--string-delimiter", "",
                                       "--output-dir=/tmp/out"}));
+}
+
+// Each option of the run's choices that morlin-export offers has its row in the table, so that
+// the desktop's job files and command lines carry it too; the rest say who logs on, what is
+// exported and how the command behaves.
+TEST(OptionFields, CoverEveryExportOptionOfTheCommand) {
+  FILE* pipe = ::popen(MORLIN_EXPORT_PROGRAM " --help", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string help;
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) help.append(buffer, got);
+  ::pclose(pipe);
+  const std::set<std::string> notOptionsOfTheRun = {
+      "help",       "user",  "host", "password-stdin", "password-file", "schema", "table",
+      "all-tables", "quiet", "job",  "save-job"};
+  std::set<std::string> offered;
+  std::istringstream lines(help);
+  const std::regex option(R"(^\s+(?:-\w,)?--([a-z][a-z0-9-]*))");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, option) && !notOptionsOfTheRun.count(match[1])) {
+      offered.insert(match[1]);
+    }
+  }
+  std::set<std::string> inTable;
+  for (const OptionField& field : OptionFields()) inTable.insert(field.name);
+  EXPECT_EQ(inTable, offered) << help;
 }
 
 // What sh makes of word, through printf as the one argument.
