@@ -10,16 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -129,7 +124,9 @@ struct OdbcColumn {
   SQLSMALLINT sqlType = 0;
   std::string format;  // FormatDate's model
   SQLSMALLINT cType = SQL_C_CHAR;
-  SQLLEN width = 0;       // bytes of one bound value
+  SQLLEN width = 0;              // bytes of one bound value
+  std::unique_ptr<char[]> data;  // not zeroed: see kTouchedBytes
+  std::vector<SQLLEN> indicators;
   std::string converted;  // the current row's value when it is not the driver's text
   // A date's text by its fields: tables repeat their dates, and formatting one costs more
   // than finding it.
@@ -228,9 +225,6 @@ class StatementHandle {
   bool Allocate(OdbcConnection& connection);
   void Reset();
   SQLHSTMT handle = SQL_NULL_HSTMT;
-  // Called before the handle is freed, without the connection's lock: stops a thread that
-  // reads through it.
-  std::function<void()> beforeFree;
 
  private:
   OdbcConnection* connection_ = nullptr;
@@ -300,7 +294,6 @@ class OdbcConnection {
 
   void Close() {
     while (!handles_.empty()) (*handles_.begin())->Reset();
-    std::lock_guard lock(calls_);
     if (dbc_ != SQL_NULL_HDBC) {
       if (connected_) SQLDisconnect(dbc_);
       SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -321,11 +314,6 @@ class OdbcConnection {
   Status StatementFailure(SQLHSTMT statement) {
     std::string state;
     Status failure = Diagnose(SQL_HANDLE_STMT, statement, false, &state);
-    return Failure(std::move(failure), state);
-  }
-
-  // As StatementFailure, for a diagnosis made earlier (on a reading thread).
-  Status Failure(Status failure, const std::string& state) {
     if (failure.code == 3113 || state.rfind("08", 0) == 0) {
       lost_ = true;
       lostDetail_ = failure.detail;
@@ -335,9 +323,6 @@ class OdbcConnection {
   }
 
   SQLHDBC dbc() const { return dbc_; }
-  // Held around every use of the connection's handles, since a statement's next block is
-  // fetched on a thread of its own while the caller may use the connection for others.
-  std::recursive_mutex& calls() { return calls_; }
   void Remember(StatementHandle* handle) { handles_.insert(handle); }
   void Forget(StatementHandle* handle) { handles_.erase(handle); }
   bool isOracle() const { return dialect_ == SqlDialect::Oracle; }
@@ -367,13 +352,10 @@ class OdbcConnection {
   bool usesSchemas_ = true;
   bool usesCatalogs_ = false;
   std::set<StatementHandle*> handles_;  // open on this connection
-  std::recursive_mutex calls_;
 };
 
 void StatementHandle::Reset() {
   if (handle != SQL_NULL_HSTMT) {
-    if (beforeFree) beforeFree();
-    std::lock_guard lock(connection_->calls());
     SQLFreeStmt(handle, SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
   }
@@ -384,7 +366,6 @@ void StatementHandle::Reset() {
 
 bool StatementHandle::Allocate(OdbcConnection& connection) {
   Reset();
-  std::lock_guard lock(connection.calls());
   if (!connection.Usable().ok() ||
       !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc(), &handle))) {
     handle = SQL_NULL_HSTMT;
@@ -395,21 +376,11 @@ bool StatementHandle::Allocate(OdbcConnection& connection) {
   return true;
 }
 
-// A query run by the data source, its rows fetched in blocks into column-wise arrays: once a
-// result has more than one block, the next is fetched on a thread of the statement's own
-// while the caller takes the rows of the current one.
+// A query run by the data source, its rows fetched in blocks into column-wise arrays.
 class OdbcStatement : public Statement {
  public:
   OdbcStatement(std::shared_ptr<OdbcConnection> connection, std::string sql)
-      : connection_(std::move(connection)), original_(std::move(sql)) {
-    statement_.beforeFree = [this] { StopReader(); };
-  }
-  ~OdbcStatement() override {
-    StopReader();
-    statement_.beforeFree = nullptr;
-  }
-  OdbcStatement(const OdbcStatement&) = delete;
-  OdbcStatement& operator=(const OdbcStatement&) = delete;
+      : connection_(std::move(connection)), original_(std::move(sql)) {}
 
   Status Prepare() {
     if (Status usable = connection_->Usable(); !usable.ok()) return usable;
@@ -460,16 +431,14 @@ class OdbcStatement : public Statement {
   }
 
   Status Execute() override {
-    StopReader();
     if (Status usable = connection_->Usable(); !usable.ok()) return usable;
-    std::lock_guard lock(connection_->calls());
     SQLFreeStmt(statement_.handle, SQL_CLOSE);
     blockRows_ = 0;
     row_ = -1;
+    rowsFetched_ = 0;
     rowsAffected_ = 0;
+    ended_ = false;
     failed_ = false;
-    current_.rowsFetched = 0;
-    current_.ended = false;
     if (Status bound = Bind(); !bound.ok()) return bound;
     SQLRETURN rc = SQLExecute(statement_.handle);
     if (!Succeeded(rc) && rc != SQL_NO_DATA)
@@ -484,10 +453,10 @@ class OdbcStatement : public Statement {
       return usable.ok() ? Fail(1002) : usable;
     }
     if (!executed_) return Fail(1002);
-    if (row_ + 1 >= static_cast<std::int64_t>(current_.rowsFetched)) {
-      if (current_.ended) return Fail(1403);
-      if (Status fetched = NextBlock(); !fetched.ok()) return fetched;
-      if (current_.rowsFetched == 0) return Fail(1403);
+    if (row_ + 1 >= static_cast<std::int64_t>(rowsFetched_)) {
+      if (ended_) return Fail(1403);
+      if (Status fetched = FetchBlock(); !fetched.ok()) return fetched;
+      if (rowsFetched_ == 0) return Fail(1403);
     }
     ++row_;
     ++rowsAffected_;
@@ -507,7 +476,6 @@ class OdbcStatement : public Statement {
       if (Status usable = connection_->Usable(); !usable.ok()) return usable;
       return Diagnose(SQL_HANDLE_DBC, connection_->dbc(), false);
     }
-    std::lock_guard lock(connection_->calls());
     std::vector<SQLCHAR> text(rewrite_.sql.begin(), rewrite_.sql.end());
     text.push_back(0);
     if (!Succeeded(SQLPrepare(statement_.handle, text.data(), SQL_NTS))) {
@@ -517,7 +485,8 @@ class OdbcStatement : public Statement {
     if (!Succeeded(SQLNumResultCols(statement_.handle, &count))) {
       return connection_->StatementFailure(statement_.handle);
     }
-    columns_.assign(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)), {});
+    columns_.clear();
+    columns_.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
     fields_.assign(columns_.size(), {});
     for (SQLSMALLINT i = 0; i < count; ++i) {
       OdbcColumn& column = columns_[static_cast<std::size_t>(i)];
@@ -542,187 +511,66 @@ class OdbcStatement : public Statement {
   }
 
   // Column-wise arrays of a block's rows, as many rows as make about kBlockBytes.
-  struct Block {
-    int id = 0;                                 // which arrays the statement's columns are bound to
-    std::vector<std::unique_ptr<char[]>> data;  // not zeroed: see kTouchedBytes
-    std::vector<std::vector<SQLLEN>> indicators;
-    std::vector<SQLUSMALLINT> rowStatus;
-    SQLULEN rowsFetched = 0;
-    bool ended = false;   // the last block of the result
-    bool failed = false;  // the fetch failed, as failure and state say
-    Status failure;       // also of a row in error
-    std::string state;
-  };
-
-  void Allocate(Block& block) const {
-    block.rowStatus.assign(blockRows_, 0);
-    block.data.resize(columns_.size());
-    block.indicators.resize(columns_.size());
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      block.data[i].reset(new char[static_cast<std::size_t>(columns_[i].width) * blockRows_]);
-      block.indicators[i].assign(blockRows_, 0);
-    }
-  }
-
   Status Bind() {
     SQLLEN rowBytes = 0;
     for (const OdbcColumn& column : columns_) {
       rowBytes += std::min(column.width, kTouchedBytes) + sizeof(SQLLEN);
     }
     blockRows_ = std::clamp<SQLULEN>(kBlockBytes / std::max<SQLLEN>(rowBytes, 1), 1, kMaxBlockRows);
+    rowStatus_.assign(blockRows_, 0);
     SQLHSTMT h = statement_.handle;
     SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
     if (!Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE,
                                   reinterpret_cast<SQLPOINTER>(blockRows_), 0))) {
       blockRows_ = 1;  // a driver without row arrays reads one row at a time
+      rowStatus_.assign(1, 0);
     }
-    Allocate(current_);
-    ahead_ = Block{};
-    ahead_.id = current_.id + 1;
-    if (!BindTo(current_)) return connection_->StatementFailure(h);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      OdbcColumn& column = columns_[i];
+      column.data.reset(new char[static_cast<std::size_t>(column.width) * blockRows_]);
+      column.indicators.assign(blockRows_, 0);
+      if (!Succeeded(SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), column.cType,
+                                column.data.get(), column.width, column.indicators.data()))) {
+        return connection_->StatementFailure(h);
+      }
+    }
     return Ok();
   }
 
-  // Under the connection's lock.
-  bool BindTo(Block& block) {
-    SQLHSTMT h = statement_.handle;
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, block.rowStatus.data(), 0);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &block.rowsFetched, 0);
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (!Succeeded(SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), columns_[i].cType,
-                                block.data[i].get(), columns_[i].width,
-                                block.indicators[i].data()))) {
-        return false;
-      }
-    }
-    bound_ = block.id;
-    return true;
-  }
-
-  // The next block into block, on either thread; what went wrong stays in the block, to be
-  // reported by the caller.
-  void FetchInto(Block& block) {
-    std::lock_guard lock(connection_->calls());
-    SQLHSTMT h = statement_.handle;
-    block.rowsFetched = 0;
-    block.ended = false;
-    block.failed = false;
-    block.failure = Ok();
-    block.state.clear();
-    // the two status fields are the block's own objects, which a swap does not move
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, block.rowStatus.data(), 0);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &block.rowsFetched, 0);
-    if (bound_ != block.id && !BindTo(block)) {
-      block.failed = true;
-      block.failure = Diagnose(SQL_HANDLE_STMT, h, false, &block.state);
-      return;
-    }
-    SQLRETURN rc = SQLFetch(h);
+  Status FetchBlock() {
+    row_ = -1;
+    rowsFetched_ = 0;
+    SQLRETURN rc = SQLFetch(statement_.handle);
     if (rc == SQL_NO_DATA) {
-      block.rowsFetched = 0;
-      block.ended = true;
-      return;
+      rowsFetched_ = 0;
+      ended_ = true;
+      return Ok();
     }
     if (!Succeeded(rc)) {
-      block.failed = true;
-      block.failure = Diagnose(SQL_HANDLE_STMT, h, false, &block.state);
-      return;
-    }
-    if (block.rowsFetched < blockRows_) block.ended = true;
-    if (rc == SQL_SUCCESS_WITH_INFO) {
-      // a row in error is reported when the caller reaches it, after the rows before it
-      for (SQLULEN r = 0; r < block.rowsFetched; ++r) {
-        if (block.rowStatus[r] == SQL_ROW_ERROR) {
-          block.failure = Diagnose(SQL_HANDLE_STMT, h, false, &block.state);
-          break;
-        }
-      }
-    }
-  }
-
-  Status NextBlock() {
-    row_ = -1;
-    if (!reader_.joinable()) {
-      FetchInto(current_);
-      if (!current_.failed && !current_.ended) StartReader();
-    } else {
-      {
-        std::unique_lock lock(readerMutex_);
-        readerChanged_.wait(lock, [this] { return aheadReady_; });
-        aheadReady_ = false;
-      }
-      std::swap(current_, ahead_);
-      if (!current_.failed && !current_.ended) {
-        std::lock_guard lock(readerMutex_);
-        aheadWanted_ = true;
-        readerChanged_.notify_all();
-      }
-    }
-    if (current_.failed) {
       failed_ = true;
-      return connection_->Failure(current_.failure, current_.state);
+      return connection_->StatementFailure(statement_.handle);
     }
+    if (rowsFetched_ < blockRows_) ended_ = true;
     return Ok();
-  }
-
-  // Without a thread the caller goes on fetching each block itself.
-  void StartReader() {
-    Allocate(ahead_);
-    aheadWanted_ = true;
-    aheadReady_ = false;
-    readerStopping_ = false;
-    try {
-      reader_ = std::thread([this] { ReadAhead(); });
-    } catch (const std::system_error&) {
-      ahead_ = Block{};
-      ahead_.id = current_.id + 1;
-    }
-  }
-
-  void ReadAhead() {
-    std::unique_lock lock(readerMutex_);
-    while (true) {
-      readerChanged_.wait(lock, [this] { return aheadWanted_ || readerStopping_; });
-      if (readerStopping_) return;
-      aheadWanted_ = false;
-      lock.unlock();
-      FetchInto(ahead_);
-      lock.lock();
-      aheadReady_ = true;
-      readerChanged_.notify_all();
-    }
-  }
-
-  // Waits for a fetch under way; the block it read is dropped.
-  void StopReader() {
-    if (!reader_.joinable()) return;
-    {
-      std::lock_guard lock(readerMutex_);
-      readerStopping_ = true;
-      readerChanged_.notify_all();
-    }
-    reader_.join();
-    aheadWanted_ = false;
-    aheadReady_ = false;
-    readerStopping_ = false;
   }
 
   Status ConvertRow() {
     const auto r = static_cast<std::size_t>(row_);
-    if (current_.rowStatus[r] == SQL_ROW_ERROR) {
+    if (rowStatus_[r] == SQL_ROW_ERROR) {
       failed_ = true;
-      if (current_.failure.ok()) return Fail(1002, "the ODBC driver gave a row in error");
-      return connection_->Failure(current_.failure, current_.state);
+      return connection_->StatementFailure(statement_.handle);
     }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       OdbcColumn& column = columns_[i];
       Field& field = fields_[i];
-      SQLLEN indicator = current_.indicators[i][r];
+      SQLLEN indicator = column.indicators[r];
       if (indicator == SQL_NULL_DATA) {
         field = {};
         continue;
       }
-      const char* value = current_.data[i].get() + r * static_cast<std::size_t>(column.width);
+      const char* value = column.data.get() + r * static_cast<std::size_t>(column.width);
       if (column.cType == SQL_C_CHAR && (indicator == SQL_NO_TOTAL || indicator >= column.width)) {
         field = {};
         failed_ = true;
@@ -778,21 +626,14 @@ class OdbcStatement : public Statement {
   StatementHandle statement_;
   std::vector<OdbcColumn> columns_;
   std::vector<Field> fields_;  // the current row
+  std::vector<SQLUSMALLINT> rowStatus_;
   SQLULEN blockRows_ = 0;
-  Block current_;          // the caller's
-  Block ahead_;            // the reading thread's while it runs
-  int bound_ = -1;         // the id of the block bound to the columns
+  SQLULEN rowsFetched_ = 0;
   std::int64_t row_ = -1;  // in the block
   bool executed_ = false;
+  bool ended_ = false;   // the last block is in
   bool failed_ = false;  // a fetch failed: no more rows until the next execute
   std::uint64_t rowsAffected_ = 0;
-
-  std::thread reader_;
-  std::mutex readerMutex_;
-  std::condition_variable readerChanged_;
-  bool aheadWanted_ = false;  // the thread is to fill ahead_
-  bool aheadReady_ = false;   // it has
-  bool readerStopping_ = false;
 };
 
 // A dictionary question answered from SQLTables: its rows are made at execute.

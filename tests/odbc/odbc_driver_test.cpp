@@ -127,10 +127,10 @@ TEST_F(OdbcDriver, RowsComeInBlocksInOrder) {
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], std::to_string(i + 1));
 }
 
-// The next block is fetched while the rows of this one are taken, and the session serves
-// other statements meanwhile: every row keeps its own values, long ones whole, and dates
-// that differ in their seconds alone are not taken for one another.
-TEST_F(OdbcDriver, RowsReadAheadKeepTheirValuesWhileTheSessionServesOthers) {
+// Blocks of many rows with long values in them, the session serving other statements between
+// two blocks: every row keeps its own values, long ones whole, and dates that differ in their
+// seconds alone are not taken for one another.
+TEST_F(OdbcDriver, LongValuesAndDatesKeepTheirRowsAcrossBlocksAndOtherStatements) {
   const struct {
     const char* dsn;
     const char* sql;
