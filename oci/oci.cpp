@@ -57,6 +57,7 @@ struct Cursor {
   bool endOfRows = false;
   bool onRow = false;           // a fetch delivered the current row, whose values can be read
   std::vector<Define> defines;  // by position - 1
+  std::vector<std::int16_t*> valueTypes;  // by position - 1: odefty's, null for none
 };
 
 struct LastError {
@@ -277,6 +278,11 @@ int PlaceFloat(const Field& field, void* buffer, std::int32_t size, std::uint16_
 // a value was cut (the row is still delivered), or the error that stops the fetch.
 int PlaceRow(Cursor& cursor, std::size_t row) {
   int outcome = 0;
+  for (std::size_t i = 0; i < cursor.valueTypes.size() && i < cursor.columns.size(); ++i) {
+    if (cursor.valueTypes[i] == nullptr) continue;
+    const std::int16_t type = cursor.statement->Column(static_cast<int>(i)).type;
+    cursor.valueTypes[i][row] = type != 0 ? type : cursor.columns[i].dbType;
+  }
   for (std::size_t i = 0; i < cursor.defines.size(); ++i) {
     const Define& define = cursor.defines[i];
     if (define.buffer == nullptr && define.indicators == nullptr) continue;
@@ -483,6 +489,7 @@ int oparse(OciArea* cursor, const char* statement, std::int32_t length, int defe
     state.endOfRows = false;
     state.onRow = false;
     state.defines.clear();
+    state.valueTypes.clear();
     cursor->rowsProcessed = 0;
     if (!state.parsed) return Fail(kOraNoStatementParsed);
     return deferred == 0 ? Prepare(state, logon) : Ok();
@@ -500,6 +507,17 @@ int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bu
     if (state.defines.size() < static_cast<std::size_t>(position)) state.defines.resize(position);
     state.defines[position - 1] =
         Define{buffer, bufferLength, externalType, indicators, lengths, codes};
+    return Ok();
+  });
+}
+
+int odefty(OciArea* cursor, std::int32_t position, std::int16_t* types) {
+  return CursorCall(cursor, kFnDefine, [&](Cursor& state, Logon&) {
+    if (position < 1) return Fail(kOraNotInSelectList);
+    if (state.valueTypes.size() < static_cast<std::size_t>(position)) {
+      state.valueTypes.resize(static_cast<std::size_t>(position));
+    }
+    state.valueTypes[static_cast<std::size_t>(position) - 1] = types;
     return Ok();
   });
 }

@@ -6,6 +6,7 @@
 #include "export/output_file.h"
 #include "export/table_export.h"
 #include "oci/drivers.h"
+#include "oci/host_string.h"
 #include "tools/common/password_input.h"
 #include "tools/morlin_export/progress_line.h"
 
@@ -253,8 +254,12 @@ int main(int argc, char** argv) {
   job.showSelectInHeader = !options.noSelectInHeader;
   job.outputFolder = options.outputDir;
 
+  oci::RegisterBuiltinDrivers();
   std::string password;
-  if (int status = GetPassword(options, password); status != 0) return status;
+  // A plain SQLite file has no password: its permissions are its access control.
+  if (oci::LogonTakesPassword(options.host)) {
+    if (int status = GetPassword(options, password); status != 0) return status;
+  }
 
   bool terminal = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(terminal && !options.quiet);
@@ -267,7 +272,6 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   });
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, OnTerminatingSignal);
-  oci::RegisterBuiltinDrivers();
   bool loggedOn = DbLogon(options.user.c_str(), password.c_str(), options.host.c_str());
   Wipe(password);
   if (!loggedOn) return kExitFailure;
