@@ -9,6 +9,7 @@
 #include "oci/host_string.h"
 #include "oci/local/catalog.h"
 #include "oci/local/oracle_functions.h"
+#include "oci/local/read_ahead.h"
 #include "oci/sql_text.h"
 
 #include <sqlite3.h>
@@ -27,6 +28,9 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kPrefix = "sqlite:";
+// A query that has given this many rows is read on ahead by a thread of its own, as the
+// local database's are.
+constexpr std::uint64_t kReadAheadAfter = 256;
 
 // SQLite takes "name", `name` and [name]; the last is not a pair of one character, and the
 // engine never writes it.
@@ -49,14 +53,14 @@ struct Connection {
   local::FunctionErrors errors;  // what Oracle's functions raised during a statement
   Status denial;                 // what the authorizer refused during a statement
   bool loggedOff = false;
+  local::ReadAhead* reading = nullptr;  // the thread that may be stepping a query
 
   ~Connection() { sqlite3_close_v2(db); }
 };
 
 // Reads only: a statement that would write, attach, set a PRAGMA or load code is refused
 // before it runs.
-int AuthorizeRead(void* data, int action, const char*, const char* a2, const char*,
-                  const char*) {
+int AuthorizeRead(void* data, int action, const char*, const char* a2, const char*, const char*) {
   auto& connection = *static_cast<Connection*>(data);
   switch (action) {
     case SQLITE_SELECT:
@@ -76,6 +80,14 @@ int AuthorizeRead(void* data, int action, const char*, const char* a2, const cha
     connection.denial = Fail(kOraInsufficientPrivileges, "the SQLite file is opened read-only");
   }
   return SQLITE_DENY;
+}
+
+// Every call that may use the connection first stops the thread reading ahead, if any, between
+// two rows.
+void ParkReading(Connection& connection) {
+  if (connection.reading == nullptr) return;
+  connection.reading->Park();
+  connection.reading = nullptr;
 }
 
 Status MapError(Connection& connection, int rc) {
@@ -145,11 +157,16 @@ class FileStatement : public Statement {
     fields_.resize(static_cast<std::size_t>(sqlite3_column_count(stmt_)));
     texts_.resize(fields_.size());
   }
-  ~FileStatement() override { sqlite3_finalize(stmt_); }
+  ~FileStatement() override {
+    StopReadAhead();
+    ParkReading(*connection_);
+    sqlite3_finalize(stmt_);
+  }
   FileStatement(const FileStatement&) = delete;
   FileStatement& operator=(const FileStatement&) = delete;
 
   Status Describe(std::vector<ColumnDescription>& columns) override {
+    ParkReading(*connection_);
     columns.clear();
     for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
       ColumnDescription column;
@@ -164,10 +181,13 @@ class FileStatement : public Statement {
 
   Status Execute() override {
     if (connection_->loggedOff) return Fail(kOraNotConnected);
+    StopReadAhead();
+    ParkReading(*connection_);
     sqlite3_reset(stmt_);
     executed_ = true;
     done_ = false;
     pending_ = false;
+    rows_ = 0;
     int rc = Step();
     if (rc == SQLITE_ROW) {
       pending_ = true;
@@ -180,17 +200,27 @@ class FileStatement : public Statement {
   Status Fetch() override {
     if (connection_->loggedOff) return Fail(kOraNotConnected);
     if (!executed_ || fields_.empty()) return Fail(kOraFetchOutOfSequence);
-    if (pending_) {
-      pending_ = false;
-    } else {
-      if (done_) return Fail(kOraNoDataFound);
-      int rc = Step();
-      if (rc != SQLITE_ROW) {
-        done_ = true;
-        return rc == SQLITE_DONE ? Fail(kOraNoDataFound) : MapError(*connection_, rc);
+    if (!readAheadTried_ && rows_ >= kReadAheadAfter && !done_) StartReadAhead();
+    if (readAhead_ != nullptr) {
+      if (connection_->reading != readAhead_.get()) {
+        ParkReading(*connection_);
+        readAhead_->Resume();
+        connection_->reading = readAhead_.get();
       }
+      Status status = readAhead_->Next();
+      if (!status.ok()) return status;
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        Take(readAhead_->Value(static_cast<int>(i)), i);
+      }
+      return Ok();
     }
-    for (std::size_t i = 0; i < fields_.size(); ++i) Take(static_cast<int>(i));
+    ParkReading(*connection_);
+    Status status = StepRow();
+    if (!status.ok()) return status;
+    ++rows_;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      Take(Stored(sqlite3_column_value(stmt_, static_cast<int>(i))), i);
+    }
     return Ok();
   }
 
@@ -203,9 +233,63 @@ class FileStatement : public Statement {
 
  private:
   int Step() {
-    connection_->errors.first = {};
-    connection_->denial = {};
+    // Cleared only when set: a write at every row would take the connection's cache line
+    // from the fetching thread while the rows are read ahead.
+    if (!connection_->errors.first.ok()) connection_->errors.first = {};
+    if (!connection_->denial.ok()) connection_->denial = {};
     return sqlite3_step(stmt_);
+  }
+
+  // On to the next row: 0, 1403 at the end, or the error. Runs on the reading thread once
+  // there is one.
+  Status StepRow() {
+    if (pending_) {
+      pending_ = false;
+      return Ok();
+    }
+    if (done_) return Fail(kOraNoDataFound);
+    int rc = Step();
+    if (rc == SQLITE_ROW) return Ok();
+    done_ = true;
+    return rc == SQLITE_DONE ? Fail(kOraNoDataFound) : MapError(*connection_, rc);
+  }
+
+  static local::StoredValue Stored(sqlite3_value* value) {
+    local::StoredValue stored;
+    stored.storage = sqlite3_value_type(value);
+    switch (stored.storage) {
+      case SQLITE_INTEGER:
+        stored.integer = sqlite3_value_int64(value);
+        break;
+      case SQLITE_FLOAT:
+        stored.real = sqlite3_value_double(value);
+        break;
+      case SQLITE_BLOB:
+        stored.bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        break;
+      case SQLITE_TEXT:
+        stored.bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        break;
+      default:
+        break;
+    }
+    return stored;
+  }
+
+  void StartReadAhead() {
+    // Tried once per execution: where no thread can be had, the rows are read here.
+    readAheadTried_ = true;
+    ParkReading(*connection_);
+    readAhead_ = local::ReadAhead::Start(static_cast<int>(fields_.size()), reading_);
+    connection_->reading = readAhead_.get();
+  }
+
+  void StopReadAhead() {
+    if (connection_->reading == readAhead_.get()) connection_->reading = nullptr;
+    readAhead_.reset();
+    readAheadTried_ = false;
   }
 
   bool NullAllowed(int i) const {
@@ -219,44 +303,52 @@ class FileStatement : public Statement {
              notNull);
   }
 
-  // The value at i of the current row in its text form, with the type it holds. A text
-  // points into SQLite's own copy, which lasts until the next step.
-  void Take(int i) {
-    Field& field = fields_[static_cast<std::size_t>(i)];
-    std::string& text = texts_[static_cast<std::size_t>(i)];
-    sqlite3_value* value = sqlite3_column_value(stmt_, i);
-    field.isNull = false;
-    switch (sqlite3_value_type(value)) {
-      case SQLITE_NULL:
-        field = {};
-        return;
+  // A value of the current row in its text form, with the type it holds. A text points
+  // into SQLite's own copy or the read-ahead block, which last until the next fetch.
+  void Take(const local::StoredValue& value, std::size_t i) {
+    Field& field = fields_[i];
+    std::string& text = texts_[i];
+    switch (value.storage) {
       case SQLITE_INTEGER: {
         char digits[24];
-        auto result = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value));
+        auto result = std::to_chars(digits, digits + sizeof digits, value.integer);
         text.assign(digits, result.ptr);
         field = {text.data(), text.size(), false, kTypeNumber};
         return;
       }
       case SQLITE_FLOAT:
-        RealText(sqlite3_value_double(value), text);
+        RealText(value.real, text);
         field = {text.data(), text.size(), false, kTypeBinaryDouble};
         return;
-      case SQLITE_BLOB: {
-        const void* bytes = sqlite3_value_blob(value);
-        HexText(static_cast<const unsigned char*>(bytes),
-                static_cast<std::size_t>(sqlite3_value_bytes(value)), text);
+      case SQLITE_BLOB:
+        HexText(reinterpret_cast<const unsigned char*>(value.bytes), value.size, text);
         field = {text.data(), text.size(), false, kTypeBlob};
         return;
-      }
-      default: {
+      case SQLITE_TEXT:
         // SQLite's empty text is a value, not Oracle's NULL.
-        const unsigned char* bytes = sqlite3_value_text(value);
-        auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-        field = {bytes ? reinterpret_cast<const char*>(bytes) : "", size, false, kTypeVarchar2};
+        field = {value.bytes ? value.bytes : "", value.size, false, kTypeVarchar2};
         return;
-      }
+      default:
+        field = {};
+        return;
     }
   }
+
+  // The query as the reading thread sees it.
+  class Reading : public local::ReadAhead::Rows {
+   public:
+    explicit Reading(FileStatement& statement) : statement_(statement) {}
+    Status Step(local::ReadAhead::Row& row) override {
+      Status status = statement_.StepRow();
+      if (!status.ok()) return status;
+      const int count = static_cast<int>(statement_.fields_.size());
+      for (int i = 0; i < count; ++i) row.Add(Stored(sqlite3_column_value(statement_.stmt_, i)));
+      return Ok();
+    }
+
+   private:
+    FileStatement& statement_;
+  };
 
   std::shared_ptr<Connection> connection_;
   sqlite3_stmt* stmt_;
@@ -265,6 +357,10 @@ class FileStatement : public Statement {
   bool executed_ = false;
   bool pending_ = false;  // Execute stepped onto the first row
   bool done_ = false;
+  std::uint64_t rows_ = 0;  // fetched by this thread, up to the read-ahead
+  Reading reading_{*this};
+  std::unique_ptr<local::ReadAhead> readAhead_;  // once the query has given many rows
+  bool readAheadTried_ = false;
 };
 
 class FileSession : public Session {
@@ -274,6 +370,7 @@ class FileSession : public Session {
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& statement) override {
     if (connection_->loggedOff) return Fail(kOraNotConnected);
+    ParkReading(*connection_);
     SqlText text(sql, kSqliteTokens);
     if (text.SeveralStatements()) {
       return Fail(kOraNotProperlyEnded, "more than one statement in the text");
@@ -302,6 +399,7 @@ class FileSession : public Session {
 
   Status Logoff() override {
     if (connection_->loggedOff) return Fail(kOraNotConnected);
+    ParkReading(*connection_);
     connection_->loggedOff = true;
     return Ok();
   }
@@ -320,9 +418,9 @@ Status Open(const std::string& path, Connection& connection) {
     return Fail(kOraUnresolvedHost, path + ": no such file");
   }
   // Not a URI: no part of the path can add open options.
-  int rc = sqlite3_open_v2(path.c_str(), &connection.db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &connection.db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_db_config(connection.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(connection.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -335,8 +433,8 @@ Status Open(const std::string& path, Connection& connection) {
                       nullptr, nullptr);
   }
   if (rc == SQLITE_OK) rc = sqlite3_exec(connection.db, kDictionary, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(connection.db, "PRAGMA query_only=1", nullptr, nullptr,
-                                         nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(connection.db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string words = connection.db ? local::SqliteMessage(connection.db) : sqlite3_errstr(rc);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {

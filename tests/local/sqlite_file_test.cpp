@@ -108,12 +108,8 @@ TEST_F(SqliteFile, ValuesComeWithTheTypeTheyHold) {
   // 2 integer, 101 real (kept a real by its ".0"), 1 text, 113 blob in hex; a column
   // declared DATE gives what it stores. An empty text is a value, not NULL.
   const std::vector<std::string> expected = {
-      "1:2 42:2 2024-02-29 13:45:00:1",
-      "2:2 2.0:101 20240229:2",
-      "3:2 it's:1 soon:1",
-      "4:2 00FF:113 1.5:101",
-      "5:2 <NULL>:58 :1",
-      "6:2 :1 0:2",
+      "1:2 42:2 2024-02-29 13:45:00:1", "2:2 2.0:101 20240229:2", "3:2 it's:1 soon:1",
+      "4:2 00FF:113 1.5:101",           "5:2 <NULL>:58 :1",       "6:2 :1 0:2",
   };
   EXPECT_EQ(Rows("SELECT * FROM MAIN.mixed ORDER BY k", 3), expected);
 
@@ -138,13 +134,47 @@ TEST_F(SqliteFile, ValuesComeWithTheTypeTheyHold) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A long query is read ahead on a thread of its own: its rows come in order and whole, with
+// other statements of the same logon run between them.
+TEST_F(SqliteFile, ALongQueryGoesOnAroundOtherStatements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE long(n);"
+                         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c"
+                         " WHERE i < 5000) INSERT INTO long SELECT i FROM c;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Logon(file.string());
+  oci::OciArea cursor{};
+  Fetched n;
+  ASSERT_EQ(oci::oopen(&cursor, &lda, nullptr, -1, -1, nullptr, -1), 0);
+  ASSERT_EQ(oci::oparse(&cursor, "SELECT n FROM long ORDER BY n", -1, 0, 2), 0);
+  ASSERT_EQ(oci::odefin(&cursor, 1, n.buffer.data(), 256, oci::kExtString, -1, &n.indicator,
+                        nullptr, -1, -1, &n.length, nullptr),
+            0);
+  ASSERT_EQ(oci::oexec(&cursor), 0);
+  long expected = 0;
+  while (oci::ofetch(&cursor) == 0) {
+    ASSERT_EQ(n.text(), std::to_string(++expected));
+    if (expected % 1000 == 0) {
+      EXPECT_EQ(Rows("SELECT count(*) FROM long WHERE n > 4000", 1),
+                std::vector<std::string>{"1000:2"});
+    }
+  }
+  EXPECT_EQ(cursor.returnCode, oci::kOraNoDataFound);
+  EXPECT_EQ(expected, 5000);
+  oci::oclose(&cursor);
+}
+
 TEST_F(SqliteFile, TheDictionaryListsTheFilesTablesAsMain) {
   Logon("sqlite:" + file.string());
   EXPECT_EQ(Rows("SELECT username FROM all_users ORDER BY username", 1),
             std::vector<std::string>{"MAIN:1"});
-  EXPECT_EQ(Rows("SELECT table_name FROM sys.all_tables WHERE owner = 'MAIN' ORDER BY table_name",
-                 1),
-            (std::vector<std::string>{"mixed:1", "other:1"}));
+  EXPECT_EQ(
+      Rows("SELECT table_name FROM sys.all_tables WHERE owner = 'MAIN' ORDER BY table_name", 1),
+      (std::vector<std::string>{"mixed:1", "other:1"}));
   EXPECT_EQ(Rows("SELECT count(*) FROM all_tables WHERE owner = 'SCOTT'", 1),
             std::vector<std::string>{"0:2"});
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM MAIN.mixed WHERE k > 2", 1),
@@ -185,8 +215,7 @@ TEST_F(SqliteFile, AFileThatIsNoDatabaseFailsTheLogonOnce) {
   std::ofstream(text) << "these are notes, not a database\n";
   EXPECT_NE(oci::olog(&lda, nullptr, "u", -1, "", -1, text.c_str(), -1, 0), 0);
   EXPECT_EQ(lda.returnCode, 3113);
-  EXPECT_NE(ErrorText(3113).find("file is not a database"), std::string::npos)
-      << ErrorText(3113);
+  EXPECT_NE(ErrorText(3113).find("file is not a database"), std::string::npos) << ErrorText(3113);
   EXPECT_NE(ErrorText(3113).find("notes.txt"), std::string::npos);
   EXPECT_EQ(FileBytes(text), "these are notes, not a database\n");
 }
