@@ -32,6 +32,8 @@ std::uint64_t g_messageCount = 0;
 
 void DbSetMessageFunction(DbMessageFunction show) { MessageFunction() = std::move(show); }
 
+DbMessageFunction DbGetMessageFunction() { return MessageFunction(); }
+
 void DbShowMessage(const std::string& text) {
   ++g_messageCount;
   if (MessageFunction()) MessageFunction()(text);
