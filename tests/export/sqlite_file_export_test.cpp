@@ -57,10 +57,10 @@ class SqliteFileExport : public ::testing::Test {
   // morlin-export with no password anywhere and nothing on standard input.
   int Export(const std::string& host, const std::string& arguments, std::string& err) {
     const fs::path errFile = folder / "stderr";
-    int status = Shell("SOURCE_DATE_EPOCH=899456707 " MORLIN_EXPORT_PROGRAM
-                       " --user anyone --host '" + host + "' --schema MAIN --output-dir " +
-                       (folder / "out").string() + " --quiet " + arguments + " </dev/null 2>" +
-                       errFile.string());
+    int status =
+        Shell("SOURCE_DATE_EPOCH=899456707 " MORLIN_EXPORT_PROGRAM " --user anyone --host '" +
+              host + "' --schema MAIN --output-dir " + (folder / "out").string() + " --quiet " +
+              arguments + " </dev/null 2>" + errFile.string());
     err = ReadFile(errFile);
     return status;
   }
@@ -91,13 +91,11 @@ TEST_F(SqliteFileExport, TheScriptLoadsBackWithTheSameValuesAndTypes) {
 
   const fs::path copy = folder / "copy.db";
   std::ofstream(folder / "schema.sql") << kSchema;
-  ASSERT_EQ(Shell("sqlite3 -bail " + copy.string() + " < " + (folder / "schema.sql").string()),
-            0);
+  ASSERT_EQ(Shell("sqlite3 -bail " + copy.string() + " < " + (folder / "schema.sql").string()), 0);
   for (const char* script : {"mixed.SQL", "order.SQL"}) {
     SCOPED_TRACE(script);
-    EXPECT_EQ(Shell("sqlite3 -bail " + copy.string() + " < " +
-                    (folder / "out" / script).string()),
-                0);
+    EXPECT_EQ(Shell("sqlite3 -bail " + copy.string() + " < " + (folder / "out" / script).string()),
+              0);
   }
   const std::string values = Values(file);
   EXPECT_NE(values.find("2|2.0|real|'abc'|text|3.0|real|''|text|X''|blob|20240229|integer"),

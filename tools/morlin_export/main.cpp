@@ -180,7 +180,9 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.user, "User name to log on with")->required()->type_name("NAME");
   app.add_option("--host", options.host,
                  "Host string: empty for the default local database, an alias of the host list, "
-                 "//host[:port]/dbname for PostgreSQL, or the folder of a local database")
+                 "//host[:port]/dbname for PostgreSQL, odbc:NAME for an ODBC data source, "
+                 "sqlite:PATH or an existing file for a plain SQLite file (no password), or "
+                 "the folder of a local database")
       ->type_name("HOST");
   auto* stdinFlag = app.add_flag("--password-stdin", options.passwordStdin,
                                  "Read the password from the first line of standard input");
