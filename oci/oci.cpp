@@ -278,15 +278,12 @@ int PlaceFloat(const Field& field, void* buffer, std::int32_t size, std::uint16_
 // a value was cut (the row is still delivered), or the error that stops the fetch.
 int PlaceRow(Cursor& cursor, std::size_t row) {
   int outcome = 0;
-  for (std::size_t i = 0; i < cursor.valueTypes.size() && i < cursor.columns.size(); ++i) {
-    if (cursor.valueTypes[i] == nullptr) continue;
-    const std::int16_t type = cursor.statement->Column(static_cast<int>(i)).type;
-    cursor.valueTypes[i][row] = type != 0 ? type : cursor.columns[i].dbType;
-  }
   for (std::size_t i = 0; i < cursor.defines.size(); ++i) {
     const Define& define = cursor.defines[i];
-    if (define.buffer == nullptr && define.indicators == nullptr) continue;
+    std::int16_t* types = i < cursor.valueTypes.size() ? cursor.valueTypes[i] : nullptr;
+    if (define.buffer == nullptr && define.indicators == nullptr && types == nullptr) continue;
     Field field = cursor.statement->Column(static_cast<int>(i));
+    if (types) types[row] = field.type != 0 ? field.type : cursor.columns[i].dbType;
     std::int16_t* indicator = define.indicators ? define.indicators + row : nullptr;
     std::uint16_t* length = define.lengths ? define.lengths + row : nullptr;
     std::uint16_t* code = define.codes ? define.codes + row : nullptr;

@@ -67,7 +67,7 @@ int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bu
 // Where each fetch puts the type of the value at position, one entry per row as for the
 // indicators: for a column described as kTypeAnyData the type the value holds (kTypeNumber,
 // kTypeBinaryDouble, kTypeVarchar2, kTypeBlob), for any other column its described type.
-// A new parse forgets it.
+// It takes effect with an odefin of that position; a new parse forgets it.
 int odefty(OciArea* cursor, std::int32_t position, std::int16_t* types);
 // name is filled without a NUL; nameLength is its capacity in, the name's length out.
 int odescr(OciArea* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,17 +129,28 @@ Status MapError(Connection& connection, int rc) {
   return Fail(kOraInvalidSql, message);
 }
 
+// Room for the text of any integer or real below.
+constexpr std::size_t kNumberTextSize = 32;
+
+// An integer's digits into text; their count.
+std::size_t IntegerText(std::int64_t value, char* text) {
+  return static_cast<std::size_t>(std::to_chars(text, text + kNumberTextSize, value).ptr - text);
+}
+
 // A real as text that SQLite reads back as the same real: the shortest digits that do, with
 // ".0" where they would read as an integer; an infinity as SQLite's own overflowing literal.
-void RealText(double value, std::string& text) {
+std::size_t RealText(double value, char* text) {
   if (std::isinf(value)) {
-    text = value < 0 ? "-1e999" : "1e999";
-    return;
+    std::string_view overflow = value < 0 ? "-1e999" : "1e999";
+    std::memcpy(text, overflow.data(), overflow.size());
+    return overflow.size();
   }
-  char digits[32];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.assign(digits, result.ptr);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  char* end = std::to_chars(text, text + kNumberTextSize - 2, value).ptr;
+  if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  return static_cast<std::size_t>(end - text);
 }
 
 void HexText(const unsigned char* bytes, std::size_t size, std::string& text) {
@@ -305,20 +317,28 @@ class FileStatement : public Statement {
 
   // A value of the current row in its text form, with the type it holds. A text points
   // into SQLite's own copy or the read-ahead block, which last until the next fetch.
+  // A number read ahead comes with its text, made on the reading thread.
   void Take(const local::StoredValue& value, std::size_t i) {
     Field& field = fields_[i];
     std::string& text = texts_[i];
     switch (value.storage) {
-      case SQLITE_INTEGER: {
-        char digits[24];
-        auto result = std::to_chars(digits, digits + sizeof digits, value.integer);
-        text.assign(digits, result.ptr);
-        field = {text.data(), text.size(), false, kTypeNumber};
+      case SQLITE_INTEGER:
+        if (value.bytes == nullptr) {
+          text.resize(kNumberTextSize);
+          text.resize(IntegerText(value.integer, text.data()));
+          field = {text.data(), text.size(), false, kTypeNumber};
+        } else {
+          field = {value.bytes, value.size, false, kTypeNumber};
+        }
         return;
-      }
       case SQLITE_FLOAT:
-        RealText(value.real, text);
-        field = {text.data(), text.size(), false, kTypeBinaryDouble};
+        if (value.bytes == nullptr) {
+          text.resize(kNumberTextSize);
+          text.resize(RealText(value.real, text.data()));
+          field = {text.data(), text.size(), false, kTypeBinaryDouble};
+        } else {
+          field = {value.bytes, value.size, false, kTypeBinaryDouble};
+        }
         return;
       case SQLITE_BLOB:
         HexText(reinterpret_cast<const unsigned char*>(value.bytes), value.size, text);
@@ -342,7 +362,16 @@ class FileStatement : public Statement {
       Status status = statement_.StepRow();
       if (!status.ok()) return status;
       const int count = static_cast<int>(statement_.fields_.size());
-      for (int i = 0; i < count; ++i) row.Add(Stored(sqlite3_column_value(statement_.stmt_, i)));
+      char text[kNumberTextSize];
+      for (int i = 0; i < count; ++i) {
+        local::StoredValue value = Stored(sqlite3_column_value(statement_.stmt_, i));
+        if (value.storage == SQLITE_INTEGER || value.storage == SQLITE_FLOAT) {
+          value.size = value.storage == SQLITE_INTEGER ? IntegerText(value.integer, text)
+                                                       : RealText(value.real, text);
+          value.bytes = text;
+        }
+        row.Add(value);
+      }
       return Ok();
     }
 
