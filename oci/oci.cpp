@@ -284,6 +284,7 @@ int PlaceRow(Cursor& cursor, std::size_t row) {
     if (define.buffer == nullptr && define.indicators == nullptr && types == nullptr) continue;
     Field field = cursor.statement->Column(static_cast<int>(i));
     if (types) types[row] = field.type != 0 ? field.type : cursor.columns[i].dbType;
+    if (define.buffer == nullptr && define.indicators == nullptr) continue;
     std::int16_t* indicator = define.indicators ? define.indicators + row : nullptr;
     std::uint16_t* length = define.lengths ? define.lengths + row : nullptr;
     std::uint16_t* code = define.codes ? define.codes + row : nullptr;
