@@ -78,10 +78,10 @@ void WriteCsvRow(const ExportJob& job, const ColumnInfo* columns, int count, Out
     const ColumnInfo& column = columns[i];
     if (i > 0) Text(job.fieldDelimiter, out);
     if (column.indicator < 0) continue;
-    switch (column.dbType) {
-      case 2:
-      case 11:
-      case 12:
+    switch (column.writtenType()) {
+      case oci::kTypeNumber:
+      case oci::kTypeRowid:
+      case oci::kTypeDate:
         Text(column.value(), out);
         break;
       default:

@@ -75,12 +75,20 @@ struct ColumnInfo {
   std::int32_t bufferLength = 0;  // length handed to the define call
   std::int32_t externalType = 5;  // always NUL-terminated text
   std::int16_t indicator = 0;     // negative when the fetched value is NULL
+  std::int16_t valueType = 0;     // of a kTypeAnyData column, the type its fetched value holds
 
   // What the fetch placed: NUL bytes are part of a value, so its length is the fetch's.
   std::uint16_t fetchedLength = 0;  // bytes placed in buffer, without the terminator
   std::uint16_t fetchCode = 0;      // the value's fetch code: 1406 when it was cut
   bool whole = false;               // the value was cut and then read whole into wholeValue
   std::string wholeValue;           // a value longer than buffer, read in pieces
+
+  // The type the fetched value is written as: a SQLite column's values each have their own,
+  // and a real among them is a number as an integer is.
+  std::int16_t writtenType() const {
+    if (dbType != oci::kTypeAnyData) return dbType;
+    return valueType == oci::kTypeBinaryDouble ? std::int16_t{oci::kTypeNumber} : valueType;
+  }
 
   // The fetched value's bytes.
   std::string_view value() const {

@@ -3,6 +3,7 @@
 #include "export/names.h"
 #include "oci/date_format.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,14 @@ bool IsNumberText(const char* text, std::size_t length) {
     if (digits(i) == 0) return false;
   }
   return i == length;
+}
+
+bool IsHexText(const char* text, std::size_t length) {
+  if (length % 2 != 0) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 bool IsEndlessDate(const char* text, std::size_t length) {
@@ -402,8 +411,8 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
     std::string_view value = column.value();
     const char* text = value.data();
     std::size_t length = value.size();
-    switch (column.dbType) {
-      case 2:
+    switch (column.writtenType()) {
+      case oci::kTypeNumber:
         if (IsNumberText(text, length)) {
           out.Write(text, length);
         } else {
@@ -431,6 +440,16 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         WriteLiteral(job.dateFormat.data(), job.dateFormat.size(), out);
         out.Write("')", 2);
         break;
+      case oci::kTypeBlob:
+        // SQLite takes a blob literal, so that the value comes back a blob and not its text.
+        if (job.sqlDialect == oci::SqlDialect::Sqlite && IsHexText(text, length)) {
+          out.Write("X'", 2);
+          out.Write(text, length);
+          out.Put('\'');
+          break;
+        }
+        writeString(text, length, out);
+        break;
       default:
         // VARCHAR2, LONG, CHAR (blanks kept), and every other type in its text form.
         writeString(text, length, out);
@@ -444,6 +463,11 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
 void SqlTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
   job = &head.job;
   WriteSqlHeader(*job, head.quotedTable, head.select, out);
+  // SQLite refuses a COMMIT outside a transaction, and the shell runs each statement in one
+  // of its own: the script opens the one that its COMMIT ends.
+  if (job->addCommit && job->sqlDialect == oci::SqlDialect::Sqlite) {
+    Text("/* Start transaction */\nBEGIN;\n\n", out);
+  }
   if (job->deleteFirst) WriteDeleteBlock(*job, head.quotedTable, out);
   WriteInsertComment(out);
   insertHead = BuildInsertHead(head.quotedTable, head.columns, head.count, head.rules);

@@ -164,6 +164,7 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
     column.whole = false;
     DbDefineEx(cursor, i + 1, column.buffer.data(), column.bufferLength, column.externalType,
                &column.indicator, &column.fetchedLength, &column.fetchCode);
+    if (column.dbType == oci::kTypeAnyData) DbDefineValueType(cursor, i + 1, &column.valueType);
   }
 }
 

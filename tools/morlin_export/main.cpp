@@ -10,6 +10,7 @@
 #include "export/output_file.h"
 #include "export/table_export.h"
 #include "oci/drivers.h"
+#include "oci/host_string.h"
 #include "tools/common/password_input.h"
 #include "tools/morlin_export/progress_line.h"
 
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.user, "User name to log on with")->required()->type_name("NAME");
   app.add_option("--host", options.host,
                  "Host string: empty for the default local database, an alias of the host list, "
-                 "//host[:port]/dbname for PostgreSQL, or the folder of a local database")
+                 "//host[:port]/dbname for PostgreSQL, odbc:NAME for an ODBC data source, "
+                 "sqlite:PATH or an existing file for a plain SQLite file (no password), or "
+                 "the folder of a local database")
       ->type_name("HOST");
   auto* stdinFlag = app.add_flag("--password-stdin", options.passwordStdin,
                                  "Read the password from the first line of standard input");
@@ -256,8 +259,12 @@ int main(int argc, char** argv) {
   chosen.showSelectInHeader = !options.noSelectInHeader;
   ExportJob job = MakeExportJob(chosen);
 
+  oci::RegisterBuiltinDrivers();
   std::string password;
-  if (int status = GetPassword(options, password); status != 0) return status;
+  // A plain SQLite file has no password: its permissions are its access control.
+  if (oci::LogonTakesPassword(options.host)) {
+    if (int status = GetPassword(options, password); status != 0) return status;
+  }
 
   bool terminal = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(terminal && !options.quiet);
@@ -270,7 +277,6 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   });
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, OnTerminatingSignal);
-  oci::RegisterBuiltinDrivers();
   bool loggedOn = DbLogon(options.user.c_str(), password.c_str(), options.host.c_str());
   Wipe(password);
   if (!loggedOn) return kExitFailure;
