@@ -10,6 +10,9 @@
 //   SELECT count(*) FROM all_users
 //   SELECT table_name FROM all_tables WHERE owner = 'S' ORDER BY table_name
 //   SELECT count(*) FROM all_tables WHERE owner = 'S'      the tables the session may read
+//   SELECT COUNT(*) FROM session_schema_privs WHERE schema = 'S'
+//                                     optional: the schemas granted to the session whole, as in
+//                                     Oracle 23ai; without it (942) all_users is asked instead
 //   SELECT COUNT(*) FROM t [WHERE condition]               the condition is the user's text
 //   SELECT * FROM t                                        prepared for describe only
 //   SELECT a, ROWIDTOCHAR(r), TO_CHAR(d,'fmt') FROM t [WHERE ...] [ORDER BY ...]

@@ -627,7 +627,7 @@ NameRoles FindNameRoles(const Cursor& sig) {
 }
 
 bool IsDictionaryView(const std::string& name) {
-  return name == "ALL_TABLES" || name == "ALL_USERS";
+  return name == "ALL_TABLES" || name == "ALL_USERS" || name == "SESSION_SCHEMA_PRIVS";
 }
 
 StatementKind KindOf(const std::string& verb) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,10 @@ class ExportCommand : public ::testing::Test {
                     " EMPTY --password-stdin"),
               0);
     ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP EMPTY"), 0);
+    // A user whose schema SHOP may not read.
+    ASSERT_EQ(Shell("echo lonely-pw | " MORLIN_DB_PROGRAM " add-user " + database +
+                    " LONELY --password-stdin"),
+              0);
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
@@ -81,12 +86,15 @@ class ExportCommand : public ::testing::Test {
     fs::remove_all(out);
   }
 
-  // Runs morlin-export with the password on standard input; prefix runs before it in the
-  // same shell (a limit, a trap).
-  Outcome Export(const std::string& arguments, const std::string& prefix = "") {
+  // Runs morlin-export as user (whose password is its name in lower case with "-pw") with
+  // the password on standard input; prefix runs before it in the same shell (a limit, a trap).
+  Outcome Export(const std::string& arguments, const std::string& prefix = "",
+                 const std::string& user = "SHOP") {
     fs::path stdoutFile = folder / "stdout", stderrFile = folder / "stderr";
-    std::string command = prefix + "echo shop-pw | SOURCE_DATE_EPOCH=899456707 " +
-                          MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
+    std::string password;
+    for (char c : user) password += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string command = prefix + "echo " + password + "-pw | SOURCE_DATE_EPOCH=899456707 " +
+                          MORLIN_EXPORT_PROGRAM " --user " + user + " --host " + database +
                           " --password-stdin --output-dir " + out.string() + " " + arguments +
                           " >" + stdoutFile.string() + " 2>" + stderrFile.string();
     Outcome outcome;
@@ -236,6 +244,7 @@ TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
 
 struct StatusCase {
   const char* name;
+  const char* user;
   const char* arguments;
   int status;
   const char* message;  // on standard error, or "" for none
@@ -244,15 +253,18 @@ struct StatusCase {
 // Nothing that lost data or found nothing to look at is a success.
 TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
   const StatusCase cases[] = {
-      {"missing schema", "--schema NOSUCH --all-tables", 1,
+      {"missing schema", "SHOP", "--schema NOSUCH --all-tables", 1,
        "schema NOSUCH does not exist or is not visible"},
-      {"empty schema that may be read", "--schema EMPTY --all-tables", 0, ""},
-      {"own schema", "--all-tables --format csv", 0, ""},
-      {"empty date format", "--table PERSON --date-format \"\"", 2,
+      {"existing schema not granted", "SHOP", "--schema LONELY --all-tables", 1,
+       "schema LONELY does not exist or is not visible"},
+      {"granted empty schema", "SHOP", "--schema EMPTY --all-tables", 0, ""},
+      {"own empty schema", "EMPTY", "--all-tables", 0, ""},
+      {"own schema", "SHOP", "--all-tables --format csv", 0, ""},
+      {"empty date format", "SHOP", "--table PERSON --date-format \"\"", 2,
        "--date-format: the format model may not be empty"},
   };
   for (const StatusCase& c : cases) {
-    Outcome outcome = Export(c.arguments);
+    Outcome outcome = Export(c.arguments, "", c.user);
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
     if (*c.message == '\0') {
       EXPECT_EQ(outcome.err, "") << c.name;

@@ -197,6 +197,15 @@ TEST_F(SessionTest, DictionaryAnswersTheCatalogueStatements) {
   EXPECT_EQ(One(*demo, "SELECT count(*) FROM all_tables"), "2");
   EXPECT_EQ(One(*shop, "SELECT table_name FROM ALL_TABLES WHERE OWNER='SHOP'"), "PERSON");
   EXPECT_EQ(Exec(*demo, "DELETE FROM all_users").code, 1031);
+
+  // The schemas granted whole, as Oracle 23ai's schema privileges are listed.
+  ASSERT_TRUE(
+      Query(*demo, "SELECT privilege, schema FROM session_schema_privs ORDER BY schema", rows)
+          .ok());
+  EXPECT_EQ(rows, (Rows{{"SELECT ANY TABLE", "O'HARA"}, {"SELECT ANY TABLE", "SHOP"}}));
+  EXPECT_EQ(One(*demo, "SELECT count(*) FROM session_schema_privs WHERE schema = 'HR'"), "0");
+  EXPECT_EQ(One(*shop, "SELECT count(*) FROM SESSION_SCHEMA_PRIVS"), "0");
+  EXPECT_EQ(Exec(*demo, "DELETE FROM session_schema_privs").code, 1031);
 }
 
 TEST_F(SessionTest, ThirtySchemasInOneSession) {

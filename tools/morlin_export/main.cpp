@@ -9,6 +9,7 @@
 #include "export/names.h"
 #include "export/output_file.h"
 #include "export/table_export.h"
+#include "oci/codes.h"
 #include "oci/drivers.h"
 #include "oci/host_string.h"
 #include "tools/common/password_input.h"
@@ -99,13 +100,28 @@ bool ListTables(const std::string& schema, std::vector<std::string>& tables) {
 // Whether the session may see the schema, even when it holds no table. Tables are listed
 // from all_tables, which cannot tell an empty schema from a missing one. PostgreSQL's
 // all_users lists only the schemas that hold a readable table, so there the catalog is asked
-// for the schema itself and for the right to look into it.
-bool SchemaVisible(const std::string& schema) {
+// for the schema itself and for the right to look into it. Oracle 23ai lists the schemas
+// granted whole in session_schema_privs; an older Oracle has no such view (942, not the
+// user's concern), and there the schema's user existing is all that can be known.
+bool SchemaVisible(const std::string& schema, const std::string& ownSchema) {
   std::string literal = "'" + QuoteLiteralText(schema) + "'";
-  if (DbSqlDialect() == oci::SqlDialect::PostgreSql) {
+  oci::SqlDialect dialect = DbSqlDialect();
+  if (dialect == oci::SqlDialect::PostgreSql) {
     return CountTableRows(
                "pg_catalog.pg_namespace",
                "nspname = " + literal + " AND pg_catalog.has_schema_privilege(oid, 'USAGE')") > 0;
+  }
+  if (dialect == oci::SqlDialect::Oracle) {
+    if (schema == ownSchema) return true;
+    Query query("SELECT COUNT(*) FROM session_schema_privs WHERE schema = " + literal);
+    double count = 0;
+    std::int16_t indicator = 0;
+    query.Define(1, &count, sizeof count, oci::kExtFloat, &indicator);
+    if (query.Execute(oci::kOraNoSuchTable)) {
+      if (!query.Fetch()) query.ReportUnlessEndOfRows();
+      return query.ok() && count > 0;
+    }
+    if (!query.ok()) return false;
   }
   return CountTableRows("all_users", "username = " + literal) > 0;
 }
@@ -291,7 +307,7 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
     // An empty list is a success only for a schema that is there to be empty.
-    if (tables.empty() && !SchemaVisible(schema)) {
+    if (tables.empty() && !SchemaVisible(schema, FoldName(options.user, folding))) {
       bool reported = run.failed();
       DbLogoff();
       if (!reported) {
