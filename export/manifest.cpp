@@ -14,10 +14,11 @@ namespace {
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                     : lead >= 0xE0 && lead <= 0xEF   ? 3
-                                     : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                      : 0;
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || i + length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -118,7 +119,8 @@ std::string ManifestText(const ExportJob& job, const ExportRun& run, std::time_t
   std::string text = "{\n  \"started\": " + JsonString(startedText) + ",\n  \"options\": {";
   for (std::size_t i = 0; i < job.manifestOptions.size(); ++i) {
     text += i == 0 ? "\n" : ",\n";
-    text += "    " + JsonString(job.manifestOptions[i].first) + ": " + job.manifestOptions[i].second;
+    text +=
+        "    " + JsonString(job.manifestOptions[i].first) + ": " + job.manifestOptions[i].second;
   }
   text += "\n  },\n  \"files\": [";
   bool first = true;

@@ -265,10 +265,10 @@ class SqlReader {
       return true;
     }
     if (Keyword("TIMESTAMP")) SkipBlanks();
-    if (at < text.size() && (IsDigit(text[at]) || text[at] == '-' ||
-                                   text[at] == '.' || text[at] == '+')) {
-      while (at < text.size() &&
-             std::strchr("0123456789+-.eE", text[at]) != nullptr && text[at] != '\0')
+    if (at < text.size() &&
+        (IsDigit(text[at]) || text[at] == '-' || text[at] == '.' || text[at] == '+')) {
+      while (at < text.size() && std::strchr("0123456789+-.eE", text[at]) != nullptr &&
+             text[at] != '\0')
         read += text[at++];
       value = std::move(read);
       return true;
@@ -307,8 +307,8 @@ class CsvReader {
       }
       std::string_view row = text.substr(at, end - at);
       if (!ReadRow(row, columns, count, digest)) {
-        failure = "line " + std::to_string(line) + " does not hold " + std::to_string(count) +
-                  " fields";
+        failure =
+            "line " + std::to_string(line) + " does not hold " + std::to_string(count) + " fields";
         return false;
       }
       at = end + 2;
@@ -329,8 +329,8 @@ class CsvReader {
       }
       std::string_view rest = row.substr(at);
       std::string value;
-      bool quoted = IsCsvString(columns[i]) && !quote.empty() &&
-                    rest.substr(0, quote.size()) == quote;
+      bool quoted =
+          IsCsvString(columns[i]) && !quote.empty() && rest.substr(0, quote.size()) == quote;
       std::size_t length;
       if (quoted) {
         // The closing delimiter is the one that the next field delimiter or the line end follows.
