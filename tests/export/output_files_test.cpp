@@ -56,9 +56,8 @@ class OutputFiles : public ::testing::Test {
     std::string db = (folder / name).string();
     fs::remove_all(db);
     EXPECT_EQ(Shell(MORLIN_DB_PROGRAM " create " + db), 0);
-    EXPECT_EQ(Shell("echo shop-pw | " MORLIN_DB_PROGRAM " add-user " + db +
-                    " SHOP --password-stdin"),
-              0);
+    EXPECT_EQ(
+        Shell("echo shop-pw | " MORLIN_DB_PROGRAM " add-user " + db + " SHOP --password-stdin"), 0);
     Script(db, kTables + std::string("COMMIT;\n"));
     return db;
   }
@@ -160,11 +159,10 @@ TEST_F(OutputFiles, CompressedFilesDecompressToThePlainFilesBytes) {
     }
   }
   // Only the files themselves: no temporary file is left behind.
-  EXPECT_EQ(Entries(out),
-            (std::vector<std::string>{"AWKWARD.CSV", "AWKWARD.CSV.gz", "AWKWARD.CSV.zst",
-                                      "AWKWARD.SQL", "AWKWARD.SQL.gz", "AWKWARD.SQL.zst",
-                                      "PERSON.CSV", "PERSON.CSV.gz", "PERSON.CSV.zst",
-                                      "PERSON.SQL", "PERSON.SQL.gz", "PERSON.SQL.zst"}));
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{
+                              "AWKWARD.CSV", "AWKWARD.CSV.gz", "AWKWARD.CSV.zst", "AWKWARD.SQL",
+                              "AWKWARD.SQL.gz", "AWKWARD.SQL.zst", "PERSON.CSV", "PERSON.CSV.gz",
+                              "PERSON.CSV.zst", "PERSON.SQL", "PERSON.SQL.gz", "PERSON.SQL.zst"}));
 }
 
 TEST_F(OutputFiles, EveryPartOfASplitTableIsAWholeFileThatLoads) {
@@ -174,8 +172,8 @@ TEST_F(OutputFiles, EveryPartOfASplitTableIsAWholeFileThatLoads) {
   ExportJob job = Job(options, {"SHOP.MANY"});
   ExportRun run = Run(job);
   ASSERT_EQ(run.failed, 0) << AllMessages();
-  EXPECT_EQ(Entries(out), (std::vector<std::string>{"MANY_1.SQL.gz", "MANY_2.SQL.gz",
-                                                    "MANY_3.SQL.gz"}));
+  EXPECT_EQ(Entries(out),
+            (std::vector<std::string>{"MANY_1.SQL.gz", "MANY_2.SQL.gz", "MANY_3.SQL.gz"}));
   ASSERT_EQ(run.tables[0].files.size(), 3u);
   EXPECT_EQ(run.tables[0].files[2].rows, 5);
   // Each part on its own into an empty copy: every row once.
@@ -189,8 +187,9 @@ TEST_F(OutputFiles, EveryPartOfASplitTableIsAWholeFileThatLoads) {
               0)
         << part.path;
   }
-  EXPECT_EQ(Output("sqlite3 " + copy + "/SHOP.sqlite 'SELECT COUNT(*), COUNT(DISTINCT N), "
-                   "SUM(N) FROM MANY'",
+  EXPECT_EQ(Output("sqlite3 " + copy +
+                       "/SHOP.sqlite 'SELECT COUNT(*), COUNT(DISTINCT N), "
+                       "SUM(N) FROM MANY'",
                    folder),
             "25|25|325\n");
 
@@ -213,7 +212,8 @@ TEST_F(OutputFiles, EveryPartOfASplitTableIsAWholeFileThatLoads) {
     rows += text.substr(5);
   }
   std::string expected;
-  for (int i = 1; i <= 25; ++i) expected += std::to_string(i) + ",\"row " + std::to_string(i) + "\"\r\n";
+  for (int i = 1; i <= 25; ++i)
+    expected += std::to_string(i) + ",\"row " + std::to_string(i) + "\"\r\n";
   EXPECT_EQ(rows, expected);
 }
 
@@ -303,25 +303,25 @@ TEST_F(OutputFiles, TheManifestListsEveryFileWithItsSha256) {
   EXPECT_EQ(run.failed, 1) << AllMessages();
   // python3's json reads it; sha256sum agrees with each listed digest, the disk with each size.
   fs::path check = folder / "check.py";
-  std::ofstream(check) << "import json, sys\n"
-                          "m = json.load(open(sys.argv[1] + '/MANIFEST.json'))\n"
-                          "assert m['started'].endswith('Z'), m['started']\n"
-                          "assert m['options']['compression'] == 'gzip'\n"
-                          "assert m['options']['splitRows'] == 20\n"
-                          "assert m['options']['queries'][0]['name'] == 'Q\"1'\n"
-                          "with open(sys.argv[1] + '/../sums', 'w') as sums:\n"
-                          "    for f in m['files']:\n"
-                          "        sums.write(f['sha256'] + '  ' + f['file'] + '\\n')\n"
-                          "        print(f['file'], f['table'], f['part'], f['rows'], f['bytes'])\n";
+  std::ofstream(check)
+      << "import json, sys\n"
+         "m = json.load(open(sys.argv[1] + '/MANIFEST.json'))\n"
+         "assert m['started'].endswith('Z'), m['started']\n"
+         "assert m['options']['compression'] == 'gzip'\n"
+         "assert m['options']['splitRows'] == 20\n"
+         "assert m['options']['queries'][0]['name'] == 'Q\"1'\n"
+         "with open(sys.argv[1] + '/../sums', 'w') as sums:\n"
+         "    for f in m['files']:\n"
+         "        sums.write(f['sha256'] + '  ' + f['file'] + '\\n')\n"
+         "        print(f['file'], f['table'], f['part'], f['rows'], f['bytes'])\n";
   std::string listed = Output("python3 " + check.string() + " " + out.string(), folder);
   auto line = [&](const std::string& file, const std::string& table, int part, int rows) {
     return file + " " + table + " " + std::to_string(part) + " " + std::to_string(rows) + " " +
            std::to_string(fs::file_size(out / file)) + "\n";
   };
-  EXPECT_EQ(listed, line("MANY_1.CSV.gz", "SHOP.MANY", 1, 20) +
-                        line("MANY_2.CSV.gz", "SHOP.MANY", 2, 5) +
-                        line("PERSON_1.CSV.gz", "SHOP.PERSON", 1, 2) +
-                        line("Q_1_1.CSV.gz", "Q\"1", 1, 2));
+  EXPECT_EQ(listed,
+            line("MANY_1.CSV.gz", "SHOP.MANY", 1, 20) + line("MANY_2.CSV.gz", "SHOP.MANY", 2, 5) +
+                line("PERSON_1.CSV.gz", "SHOP.PERSON", 1, 2) + line("Q_1_1.CSV.gz", "Q\"1", 1, 2));
   EXPECT_EQ(Shell("cd " + out.string() + " && sha256sum --quiet -c ../sums"), 0);
 }
 
