@@ -174,7 +174,8 @@ std::string PatternFileName(const ExportJob& job, std::string_view stem, std::in
       i += placeholder.size();
       return true;
     };
-    if (take("{schema}", schema) || take("{table}", stem) || take("{part}", std::to_string(part)) ||
+    if (take("{schema}", schema) || take("{table}", stem) ||
+        take("{part}", std::to_string(part > 0 ? part : 1)) ||
         take("{ext}", FormatExtension(job))) {
       continue;
     }

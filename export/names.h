@@ -50,7 +50,7 @@ std::string TableFileName(const ExportJob& job);
 
 // The name of a file of the job's table whose {table} is stem: the job's pattern (default
 // "{table}{ext}") with {schema}, {table}, {part} and {ext} filled in, then the compression's
-// extension. part is 0 for a table written whole; when the job splits tables into parts and
+// extension. part is 0 for a table written whole, whose {part} is 1; when the job splits tables and
 // the pattern has no {part}, "_{part}" goes before its {ext}, or at its end. The whole name is
 // made safe and is never "." or "..": it always names a file in the output folder.
 std::string PatternFileName(const ExportJob& job, std::string_view stem, std::int32_t part);

@@ -229,6 +229,7 @@ TEST_F(OutputFiles, PatternsFillTheirPlaceholdersAndNeverLeaveTheFolder) {
       {"default", "", "SHOP.PERSON", false, "PERSON.SQL"},
       {"default split", "", "SHOP.PERSON", true, "PERSON_1.SQL"},
       {"all four", "{schema}-{table}-{part}{ext}", "SHOP.PERSON", true, "SHOP-PERSON-1.SQL"},
+      {"a whole table is part 1", "{table}-{part}{ext}", "SHOP.PERSON", false, "PERSON-1.SQL"},
       {"split without part", "{table}.txt", "SHOP.PERSON", true, "PERSON.txt_1"},
       {"split before ext", "x{table}{ext}", "SHOP.PERSON", true, "xPERSON_1.SQL"},
       {"parent folders", "../../{table}{ext}", "SHOP.PERSON", false, ".._.._PERSON.SQL"},
