@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -382,6 +385,47 @@ class CsvReader {
   std::string quote;
 };
 
+// A file's bytes mapped into memory: pages the system may drop and read again, so that a large
+// file read back does not take its size in memory of the process's own.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+      errorNumber = errno;
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    size = static_cast<std::size_t>(info.st_size);
+    if (size > 0) {
+      void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped == MAP_FAILED) {
+        errorNumber = errno;
+        size = 0;
+      } else {
+        data = static_cast<const char*>(mapped);
+        ::madvise(mapped, size, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data != nullptr) ::munmap(const_cast<char*>(data), size);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool ok() const { return errorNumber == 0; }
+  int error() const { return errorNumber; }
+  std::string_view bytes() const { return {data == nullptr ? "" : data, size}; }
+
+ private:
+  const char* data = nullptr;
+  std::size_t size = 0;
+  int errorNumber = 0;
+};
+
 }  // namespace
 
 void ReadBackDigest::AddFetchedRow(const ExportJob& job, const ColumnInfo* columns,
@@ -424,17 +468,19 @@ bool CanReadBack(const ExportJob& job) {
 
 bool ReadBackFile(const ExportJob& job, const std::string& path, const ColumnInfo* columns,
                   std::int32_t count, ReadBackDigest& digest, std::string& failure) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    failure = std::string("cannot open it: ") + std::strerror(errno);
+  MappedFile file(path);
+  if (!file.ok()) {
+    failure = std::string("cannot read it: ") + std::strerror(file.error());
     return false;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text;
-  if (!Decompress(job.compression, bytes.str(), text)) {
-    failure = "it is not a whole compressed stream";
-    return false;
+  std::string plain;
+  std::string_view text = file.bytes();
+  if (job.compression != Compression::None) {
+    if (!Decompress(job.compression, text, plain)) {
+      failure = "it is not a whole compressed stream";
+      return false;
+    }
+    text = plain;
   }
   if (job.format() == OutputFormat::Csv) {
     return CsvReader(text, job).Read(columns, count, digest, failure);
