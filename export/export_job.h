@@ -1,10 +1,12 @@
 // The record that carries one export run, and the record of one described column.
 #pragma once
 
+#include "export/compression.h"
 #include "export/output_format.h"
 #include "oci/oci.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +37,12 @@ class CancelCheck {
   virtual bool CancelledWithinTable() { return false; }
 };
 
+// A query whose rows are exported as the table of its name.
+struct NamedQuery {
+  std::string name;  // the table's name in the file and the file's name
+  std::string sql;   // one SELECT statement
+};
+
 // The SQL format's default date model, for a job filled field by field (formats.cpp has it).
 std::string SqlDateFormat();
 
@@ -58,7 +66,22 @@ struct ExportJob {
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
   std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
 
-  std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
+  // The files: compression, names, parts, queries, the manifest and reading back.
+  Compression compression = Compression::None;  // of every file; its extension added to the name
+  std::string fileNamePattern;      // {schema} {table} {part} {ext}; empty: "{table}{ext}"
+  std::int64_t splitRows = 0;       // a part holds at most this many rows; 0: no limit
+  std::uint64_t splitBytes = 0;     // a part ends once it holds this many bytes; 0: no limit
+  std::vector<NamedQuery> queries;  // exported after tableNames, each as the table of its name
+  std::string querySql;             // the query of the table in hand; empty for a table
+  bool manifest = false;            // MANIFEST.json beside the files
+  bool verify = false;              // each file read back and its rows compared with the fetch
+  std::vector<std::pair<std::string, std::string>> manifestOptions;  // name, JSON value
+  std::function<void(const std::string& path)> beforeReadBack;       // tests: may change the file
+
+  std::int32_t tableCount() const {
+    return static_cast<std::int32_t>(tableNames.size() + queries.size());
+  }
+  bool splits() const { return splitRows > 0 || splitBytes > 0; }
   OutputFormat format() const { return static_cast<OutputFormat>(csvFormat); }
 };
 

@@ -1,6 +1,7 @@
 #include "export/export_options.h"
 
 #include "export/formats.h"
+#include "export/manifest.h"
 
 ExportOptions DefaultOptions(OutputFormat format) {
   ExportOptions options;
@@ -24,5 +25,14 @@ ExportJob MakeExportJob(const ExportOptions& options) {
   job.orderByClause = options.orderByClause;
   job.showSelectInHeader = options.showSelectInHeader;
   job.outputFolder = options.outputFolder;
+
+  job.compression = options.compression;
+  job.fileNamePattern = options.fileNamePattern;
+  job.splitRows = options.splitRows;
+  job.splitBytes = options.splitBytes;
+  job.queries = options.queries;
+  job.manifest = options.manifest;
+  job.verify = options.verify;
+  if (options.manifest) job.manifestOptions = ManifestOptions(options);
   return job;
 }

@@ -6,7 +6,9 @@
 #include "export/export_job.h"
 #include "export/output_format.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct ExportOptions {
   OutputFormat format = OutputFormat::Sql;  // the kind of file each table becomes
@@ -19,6 +21,15 @@ struct ExportOptions {
   std::string orderByClause;                // ordering without ORDER BY; empty for none
   bool showSelectInHeader = true;           // SQL: the header shows the SELECT that read the rows
   std::string outputFolder;                 // where files go; empty for the current directory
+
+  // The files: compression, names, parts, queries, the manifest and reading back.
+  Compression compression = Compression::None;  // gzip or zstd; ".gz" or ".zst" added
+  std::string fileNamePattern;      // {schema} {table} {part} {ext}; empty: "{table}{ext}"
+  std::int64_t splitRows = 0;       // rows in one part; 0: one file a table
+  std::uint64_t splitBytes = 0;     // bytes at which a part ends; 0: no limit
+  std::vector<NamedQuery> queries;  // queries exported as tables of their names
+  bool manifest = false;            // MANIFEST.json beside the files
+  bool verify = false;              // each file read back and compared with the rows fetched
 };
 
 // What a run starts with in format: the record's defaults with the format's own date format

@@ -353,12 +353,59 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   fs::path helpFile = folder / "help";
   EXPECT_EQ(Shell(MORLIN_EXPORT_PROGRAM " --help >" + helpFile.string()), 0);
   std::string text = ReadFile(helpFile);
-  for (const char* option :
-       {"--user", "--host", "--password-stdin", "--password-file", "--schema", "--table",
-        "--all-tables", "--format", "--delete-first", "--add-commit", "--where", "--order-by",
-        "--date-format", "--field-delimiter", "--string-delimiter", "--no-select-in-header",
-        "--output-dir", "--quiet"}) {
+  for (const char* option : {"--user",
+                             "--host",
+                             "--password-stdin",
+                             "--password-file",
+                             "--schema",
+                             "--table",
+                             "--all-tables",
+                             "--format",
+                             "--delete-first",
+                             "--add-commit",
+                             "--where",
+                             "--order-by",
+                             "--date-format",
+                             "--field-delimiter",
+                             "--string-delimiter",
+                             "--no-select-in-header",
+                             "--output-dir",
+                             "--quiet",
+                             "--compress",
+                             "--file-name",
+                             "--split-rows",
+                             "--split-bytes",
+                             "--query",
+                             "--manifest",
+                             "--verify"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
+  }
+}
+
+// The file options as written on the command line: a query alone, sizes with their units, a
+// compression named in any case, and the usage errors of each.
+TEST_F(ExportCommand, TheFileOptionsReachTheFiles) {
+  Outcome files = Export(
+      "--query \"recent=SELECT N FROM LARGE WHERE N > 19998\" --table ALPHA --compress ZSTD "
+      "--manifest --verify --split-rows 15000 --file-name \"{schema}.{table}.{part}{ext}\"");
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{".RECENT.1.SQL.zst", "MANIFEST.json",
+                                                    "SHOP.ALPHA.1.SQL.zst"}));
+  EXPECT_NE(ReadFile(out / "MANIFEST.json").find("\"table\": \"RECENT\", \"part\": 1, \"rows\": 2"),
+            std::string::npos);
+
+  fs::remove_all(out);
+  Outcome parts = Export("--table LARGE --format csv --split-bytes 512K --quiet");
+  EXPECT_EQ(parts.status, 0) << parts.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"LARGE_1.CSV", "LARGE_2.CSV"}));
+  EXPECT_GE(fs::file_size(out / "LARGE_1.CSV"), 512u * 1024);
+  EXPECT_LT(fs::file_size(out / "LARGE_1.CSV"), 512u * 1024 + 100);
+
+  for (const char* wrong :
+       {"--query recent", "--query \"=SELECT 1\"", "--query recent=", "--table A --compress rar",
+        "--table A --split-rows -1", "--table A --split-bytes lots"}) {
+    Outcome outcome = Export(wrong);
+    EXPECT_EQ(outcome.status, 2) << wrong << outcome.err;
   }
 }
 

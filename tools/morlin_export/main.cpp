@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct Options {
   std::string stringDelimiter;
   bool noSelectInHeader = false;
   bool quiet = false;
+  std::vector<std::string> queries;  // NAME=SELECT ..., as given
 };
 
 // A name as SQL reads it: in double quotes exactly as written, else an identifier folded to
@@ -247,10 +249,48 @@ int main(int argc, char** argv) {
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
+
+  // The files: compression, names, parts, queries, the manifest and reading back.
+  const std::map<std::string, Compression> compressions{
+      {"none", Compression::None}, {"gzip", Compression::Gzip}, {"zstd", Compression::Zstd}};
+  app.add_option("--compress", chosen.compression,
+                 "Compress every file: gzip (adds .gz to its name) or zstd (adds .zst)")
+      ->transform(CLI::CheckedTransformer(compressions, CLI::ignore_case))
+      ->type_name("none|gzip|zstd");
+  app.add_option("--file-name", chosen.fileNamePattern,
+                 "File name of each table: {schema}, {table}, {part} and {ext} are filled in "
+                 "(default {table}{ext}, and {table}_{part}{ext} when splitting); always a file "
+                 "in the output folder")
+      ->type_name("PATTERN");
+  app.add_option("--split-rows", chosen.splitRows,
+                 "Write a table in parts of at most N rows, each a whole file")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  app.add_option("--split-bytes", chosen.splitBytes,
+                 "Begin a table's next part once a part holds SIZE bytes before compression "
+                 "(K, M, G: 1024, 1024^2, 1024^3)")
+      ->transform(CLI::AsSizeValue(false))
+      ->type_name("SIZE");
+  app.add_option("--query", options.queries,
+                 "Export the rows of a SELECT as table NAME, into NAME's file; repeat for more. "
+                 "Folded like a bare SQL name")
+      ->type_name("NAME='SELECT ...'");
+  app.add_flag("--manifest", chosen.manifest,
+               "Write MANIFEST.json beside the files: each file's table, rows, bytes and SHA-256, "
+               "the options and the start time");
+  app.add_flag("--verify", chosen.verify,
+               "Read every file back after writing it and compare its rows with the rows "
+               "fetched; a table whose file differs fails");
   try {
     app.parse(argc, argv);
-    if (options.tables.empty() && !options.allTables) {
-      throw CLI::RequiredError("--table or --all-tables");
+    if (options.tables.empty() && !options.allTables && options.queries.empty()) {
+      throw CLI::RequiredError("--table, --all-tables or --query");
+    }
+    for (const std::string& query : options.queries) {
+      std::size_t equals = query.find('=');
+      if (equals == 0 || equals == std::string::npos || equals + 1 == query.size()) {
+        throw CLI::ValidationError("--query", "'" + query + "' is not NAME=SELECT ...");
+      }
     }
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
@@ -320,6 +360,10 @@ int main(int argc, char** argv) {
     for (const std::string& table : options.tables) tables.push_back(FoldName(table, folding));
   }
   for (const std::string& table : tables) job.tableNames.push_back(JoinTableName(schema, table));
+  for (const std::string& query : options.queries) {
+    std::size_t equals = query.find('=');
+    job.queries.push_back({FoldName(query.substr(0, equals), folding), query.substr(equals + 1)});
+  }
 
   job.rowProgress = &progress;
   struct Done {
@@ -346,10 +390,14 @@ int main(int argc, char** argv) {
   if (!options.quiet) {
     for (const Done& table : done) {
       if (table.result.ok) {
+        std::string files = Printable(table.result.path);
+        if (table.result.files.size() > 1) {
+          files += " and " + std::to_string(table.result.files.size() - 1) + " more part(s)";
+        }
         std::printf("%-30s %10lld rows %12llu bytes %8.2f s  %s\n", Printable(table.table).c_str(),
                     static_cast<long long>(table.result.rows),
                     static_cast<unsigned long long>(table.result.bytes), table.seconds,
-                    Printable(table.result.path).c_str());
+                    files.c_str());
       } else {
         std::printf("%-30s FAILED, not written: %s\n", Printable(table.table).c_str(),
                     Printable(table.result.path).c_str());
