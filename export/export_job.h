@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ struct ExportJob {
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
   std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
+
+  // The SQL script for another database, in larger statements.
+  std::optional<oci::SqlDialect> target;  // SQL of the script when not the source's
+  std::int32_t rowsPerInsert = 1;  // rows in one INSERT at most; a byte cap may end it earlier
+  std::int64_t commitEvery = 0;    // a COMMIT after every so many rows; 0 for none
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
   OutputFormat format() const { return static_cast<OutputFormat>(csvFormat); }

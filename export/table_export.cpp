@@ -248,8 +248,8 @@ TableResult ExportTable(ExportJob& job) {
   MessageWatch watch;
   NameRules rules = SessionNameRules();
   std::string quotedTable = QuoteTableName(job.tableName, rules);
-  // The script is run back into a database like the one it came from.
-  job.sqlDialect = rules.dialect;
+  // The script is run back into a database like the one it came from, unless it is for another.
+  job.sqlDialect = job.target.value_or(rules.dialect);
   // Taken before anything can fail, so that a table's file name does not depend on whether
   // an earlier table of the run was written.
   std::string fileName = ClaimTableFileName(job);
