@@ -230,6 +230,24 @@ void WriteStandardString(const char* text, std::size_t length, OutputBuffer& out
   out.Put('\'');
 }
 
+// SQLite's: as Standard SQL's, but the sqlite3 shell drops a CR that ends a line it reads, even
+// inside a string: a value holding one goes out as the bytes of a blob literal read as text,
+// which stays one term however many there are.
+void WriteSqliteString(const char* text, std::size_t length, OutputBuffer& out) {
+  if (std::memchr(text, '\r', length) == nullptr) {
+    WriteStandardString(text, length, out);
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  out.Write("CAST(X'", 7);
+  for (std::size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    out.Put(kDigits[byte >> 4]);
+    out.Put(kDigits[byte & 15]);
+  }
+  out.Write("' AS TEXT)", 10);
+}
+
 // A date read with the job's format, as the timestamp literal of the dialects without
 // TO_DATE; the text as a string when it does not read back.
 void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length,
@@ -418,6 +436,7 @@ StringWriter StringWriterFor(const ExportJob& job) {
     case oci::SqlDialect::MySql:
       return WriteMySqlString;
     case oci::SqlDialect::Sqlite:
+      return WriteSqliteString;
     case oci::SqlDialect::Standard:
       break;
   }
