@@ -545,11 +545,12 @@ NameRules TargetNameRules(oci::SqlDialect target, const NameRules& source) {
       rules.folding = oci::NameFolding::Upper;
       break;
     case oci::SqlDialect::PostgreSql:
-    case oci::SqlDialect::MySql:
       rules.folding = oci::NameFolding::Lower;
       break;
+    case oci::SqlDialect::MySql:
     case oci::SqlDialect::Sqlite:
-      // SQLite matches bare names without regard to case: the source's case is as good as any.
+      // No folding: SQLite matches bare names without regard to case, MariaDB keeps the case
+      // a DDL gave them (in backquotes here); the source's case is as good as any.
       rules.folding = source.folding;
       break;
   }

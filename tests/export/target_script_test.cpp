@@ -62,10 +62,13 @@ constexpr const char* kPgPersonRows =
     " coalesce(upper(encode(convert_to(note, 'UTF8'), 'hex')), 'NULL'))"
     " FROM shop.person ORDER BY id";
 constexpr const char* kSqliteTextsRows =
-    "SELECT id || '|' || iif(v IS NULL, 'NULL', hex(v)) || '|' || iif(rtrim(c) IS NULL, 'NULL', hex(rtrim(c))) || '|'"
-    " || iif(t IS NULL, 'NULL', hex(t)) || '|' || ifnull(CAST(n AS TEXT), 'NULL') FROM texts ORDER BY id";
+    "SELECT id || '|' || iif(v IS NULL, 'NULL', hex(v)) || '|' || iif(rtrim(c) IS NULL, 'NULL', "
+    "hex(rtrim(c))) || '|'"
+    " || iif(t IS NULL, 'NULL', hex(t)) || '|' || ifnull(CAST(n AS TEXT), 'NULL') FROM texts ORDER "
+    "BY id";
 constexpr const char* kSqlitePersonRows =
-    "SELECT id || '|' || iif(name IS NULL, 'NULL', hex(name)) || '|' || ifnull(born, 'NULL') || '|' ||"
+    "SELECT id || '|' || iif(name IS NULL, 'NULL', hex(name)) || '|' || ifnull(born, 'NULL') || "
+    "'|' ||"
     " iif(note IS NULL, 'NULL', hex(note)) FROM person ORDER BY id";
 // MariaDB's decimals keep their scale: trailing zeros and then the point go.
 constexpr const char* kMariaDbTextsRows =
@@ -131,12 +134,10 @@ TEST_P(TargetScript, APostgreSqlTableLoadsThroughTheSqliteShellWithTheSameRows) 
   std::string output;
   ASSERT_EQ(ExportFromPg("sqlite", output), 0) << output;
   const std::string copy = ShellQuote((out / "copy.db").string());
-  ASSERT_EQ(Shell("sqlite3 -bail " + copy + " " + ShellQuote(kSqliteTables) + " 2>&1", &output),
-            0)
+  ASSERT_EQ(Shell("sqlite3 -bail " + copy + " " + ShellQuote(kSqliteTables) + " 2>&1", &output), 0)
       << output;
   for (const char* script : {"texts.SQL", "person.SQL"}) {
-    ASSERT_EQ(Shell("sqlite3 -bail " + copy + " < " + ShellQuote((out / script).string()) +
-                        " 2>&1",
+    ASSERT_EQ(Shell("sqlite3 -bail " + copy + " < " + ShellQuote((out / script).string()) + " 2>&1",
                     &output),
               0)
         << script << "\n"
@@ -155,18 +156,18 @@ TEST_P(TargetScript, APostgreSqlTableLoadsThroughTheMariaDbClientWithTheSameRows
   ASSERT_FALSE(socket.empty()) << "no MariaDB: MORLIN_MARIADB_ENV";
   const std::string database = std::string("target_") + GetParam().name;
   auto mariadb = [&](const std::string& input, std::string& result) {
-    return Shell("mariadb --no-defaults --batch --skip-column-names --socket=" +
-                     ShellQuote(socket) + " -uroot --default-character-set=utf8mb4 " + input +
-                     " 2>&1",
-                 &result);
+    return Shell(
+        "mariadb --no-defaults --batch --skip-column-names --socket=" + ShellQuote(socket) +
+            " -uroot --default-character-set=utf8mb4 " + input + " 2>&1",
+        &result);
   };
   std::string output;
-  ASSERT_EQ(mariadb("-e " + ShellQuote("DROP DATABASE IF EXISTS " + database +
-                                        "; CREATE DATABASE " + database +
-                                        " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin; USE " +
-                                        database + "; " + kMariaDbTables),
-                    output),
-            0)
+  ASSERT_EQ(
+      mariadb("-e " + ShellQuote("DROP DATABASE IF EXISTS " + database + "; CREATE DATABASE " +
+                                 database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin; USE " +
+                                 database + "; " + kMariaDbTables),
+              output),
+      0)
       << output;
   ASSERT_EQ(ExportFromPg("mysql", output), 0) << output;
   for (const char* script : {"texts.SQL", "person.SQL"}) {
@@ -203,8 +204,8 @@ TEST_P(TargetScript, ALocalTableLoadsThroughPsqlWithTheSameRows) {
                "INSERT INTO items VALUES (3, 'line' || CHR(13) || CHR(10) || 'tab' || CHR(9),"
                " TO_DATE('1582-10-15 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), ';', NULL);\n";
     for (int id = 4; id <= 1203; ++id) {
-      fixture << "INSERT INTO items VALUES (" << id << ", 'row " << id << "', NULL, 'r', "
-              << id * 3 << ");\n";
+      fixture << "INSERT INTO items VALUES (" << id << ", 'row " << id << "', NULL, 'r', " << id * 3
+              << ");\n";
     }
   }
   ASSERT_EQ(Shell("echo scott-pw | " MORLIN_DB_PROGRAM " run --password-stdin " + ShellQuote(db) +
@@ -212,15 +213,16 @@ TEST_P(TargetScript, ALocalTableLoadsThroughPsqlWithTheSameRows) {
                   &output),
             0)
       << output;
-  ASSERT_EQ(Shell("echo scott-pw | " MORLIN_EXPORT_PROGRAM
-                  " --user scott --password-stdin --host " +
-                      ShellQuote(db) + " --table items --quiet --add-commit --target postgres " +
-                      GetParam().options + " --output-dir " + ShellQuote(out.string()) + " 2>&1",
-                  &output),
-            0)
+  ASSERT_EQ(
+      Shell("echo scott-pw | " MORLIN_EXPORT_PROGRAM " --user scott --password-stdin --host " +
+                ShellQuote(db) + " --table items --quiet --add-commit --target postgres " +
+                GetParam().options + " --output-dir " + ShellQuote(out.string()) + " 2>&1",
+            &output),
+      0)
       << output;
-  EXPECT_NE(ReadFile(out / "ITEMS.SQL").find("INSERT INTO items (id,name,born,\"select\",\"Mixed\")"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(out / "ITEMS.SQL").find("INSERT INTO items (id,name,born,\"select\",\"Mixed\")"),
+      std::string::npos);
 
   const pgtest::Server& server = TestServer();
   std::string copy = std::string("target_local_") + GetParam().name;
@@ -249,12 +251,15 @@ TEST_P(TargetScript, ALocalTableLoadsThroughPsqlWithTheSameRows) {
       << output;
 
   std::string original;
-  ASSERT_EQ(Shell("sqlite3 " + ShellQuote(db + "/SCOTT.sqlite") + " " +
-                      ShellQuote("SELECT ID || '|' || iif(NAME IS NULL, 'NULL', hex(NAME)) || '|' ||"
-                                 " ifnull(BORN, 'NULL') || '|' || iif(\"select\" IS NULL, 'NULL', hex(\"select\"))"
-                                 " || '|' || ifnull(\"Mixed\", 'NULL') FROM ITEMS ORDER BY ID"),
-                  &original),
-            0)
+  ASSERT_EQ(
+      Shell(
+          "sqlite3 " + ShellQuote(db + "/SCOTT.sqlite") + " " +
+              ShellQuote(
+                  "SELECT ID || '|' || iif(NAME IS NULL, 'NULL', hex(NAME)) || '|' ||"
+                  " ifnull(BORN, 'NULL') || '|' || iif(\"select\" IS NULL, 'NULL', hex(\"select\"))"
+                  " || '|' || ifnull(\"Mixed\", 'NULL') FROM ITEMS ORDER BY ID"),
+          &original),
+      0)
       << original;
   EXPECT_EQ(PgRows(copy,
                    "SELECT concat_ws('|', id, coalesce(upper(encode(convert_to(name, 'UTF8'),"
