@@ -327,6 +327,9 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   EXPECT_EQ(Export("").status, 2) << "no table named";
   EXPECT_EQ(Export("--table A --all-tables").status, 2);
   EXPECT_EQ(Export("--table A --format xml").status, 2);
+  EXPECT_EQ(Export("--table A --target oracle8").status, 2);
+  EXPECT_EQ(Export("--table A --rows-per-insert 0").status, 2);
+  EXPECT_EQ(Export("--table A --commit-every -1").status, 2);
   EXPECT_EQ(Shell("echo wrong | " MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
                   " --password-stdin --table PERSON --output-dir " + out.string() +
                   " 2>/dev/null >/dev/null"),
@@ -341,11 +344,27 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   fs::path helpFile = folder / "help";
   EXPECT_EQ(Shell(MORLIN_EXPORT_PROGRAM " --help >" + helpFile.string()), 0);
   std::string text = ReadFile(helpFile);
-  for (const char* option :
-       {"--user", "--host", "--password-stdin", "--password-file", "--schema", "--table",
-        "--all-tables", "--format", "--delete-first", "--add-commit", "--where", "--order-by",
-        "--date-format", "--field-delimiter", "--string-delimiter", "--no-select-in-header",
-        "--output-dir", "--quiet"}) {
+  for (const char* option : {"--user",
+                             "--host",
+                             "--password-stdin",
+                             "--password-file",
+                             "--schema",
+                             "--table",
+                             "--all-tables",
+                             "--format",
+                             "--delete-first",
+                             "--add-commit",
+                             "--where",
+                             "--order-by",
+                             "--date-format",
+                             "--field-delimiter",
+                             "--string-delimiter",
+                             "--no-select-in-header",
+                             "--output-dir",
+                             "--quiet",
+                             "--target",
+                             "--rows-per-insert",
+                             "--commit-every"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }
