@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,11 @@ struct ExportJob {
   bool verify = false;              // each file read back and its rows compared with the fetch
   std::vector<std::pair<std::string, std::string>> manifestOptions;  // name, JSON value
   std::function<void(const std::string& path)> beforeReadBack;       // tests: may change the file
+
+  // The SQL script for another database, in larger statements.
+  std::optional<oci::SqlDialect> target;  // SQL of the script when not the source's
+  std::int32_t rowsPerInsert = 1;  // rows in one INSERT at most; a byte cap may end it earlier
+  std::int64_t commitEvery = 0;    // a COMMIT after every so many rows; 0 for none
 
   std::int32_t tableCount() const {
     return static_cast<std::int32_t>(tableNames.size() + queries.size());

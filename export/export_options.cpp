@@ -3,6 +3,21 @@
 #include "export/formats.h"
 #include "export/manifest.h"
 
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, oci::SqlDialect>, 5> kTargets = {{
+    {"oracle", oci::SqlDialect::Oracle},
+    {"postgres", oci::SqlDialect::PostgreSql},
+    {"sqlite", oci::SqlDialect::Sqlite},
+    {"mysql", oci::SqlDialect::MySql},
+    {"standard", oci::SqlDialect::Standard},
+}};
+
+}  // namespace
+
 ExportOptions DefaultOptions(OutputFormat format) {
   ExportOptions options;
   options.format = format;
@@ -34,5 +49,28 @@ ExportJob MakeExportJob(const ExportOptions& options) {
   job.manifest = options.manifest;
   job.verify = options.verify;
   if (options.manifest) job.manifestOptions = ManifestOptions(options);
+  job.target = options.target;
+  job.rowsPerInsert = options.rowsPerInsert;
+  job.commitEvery = options.commitEvery;
   return job;
+}
+
+std::vector<std::string> TargetNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, dialect] : kTargets) names.emplace_back(name);
+  return names;
+}
+
+std::string TargetName(oci::SqlDialect target) {
+  for (const auto& [name, dialect] : kTargets) {
+    if (dialect == target) return std::string(name);
+  }
+  return {};
+}
+
+std::optional<oci::SqlDialect> FindTarget(std::string_view name) {
+  for (const auto& [targetName, dialect] : kTargets) {
+    if (targetName == name) return dialect;
+  }
+  return std::nullopt;
 }

@@ -7,7 +7,9 @@
 #include "export/output_format.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ExportOptions {
@@ -30,6 +32,11 @@ struct ExportOptions {
   std::vector<NamedQuery> queries;  // queries exported as tables of their names
   bool manifest = false;            // MANIFEST.json beside the files
   bool verify = false;              // each file read back and compared with the rows fetched
+
+  // SQL: the script for another database, and larger statements that load fast.
+  std::optional<oci::SqlDialect> target;  // the database the script is for; none: the source's
+  std::int32_t rowsPerInsert = 1;         // rows in one INSERT at most
+  std::int64_t commitEvery = 0;           // a COMMIT after every so many rows; 0 for none
 };
 
 // What a run starts with in format: the record's defaults with the format's own date format
@@ -38,3 +45,10 @@ ExportOptions DefaultOptions(OutputFormat format = OutputFormat::Sql);
 
 // The job for options, without its tables.
 ExportJob MakeExportJob(const ExportOptions& options);
+
+// The names of the SQL targets, as the command line and the job files write them:
+// oracle, postgres, sqlite, mysql, standard.
+std::vector<std::string> TargetNames();
+std::string TargetName(oci::SqlDialect target);
+// The target of name; none for a name that is none of them.
+std::optional<oci::SqlDialect> FindTarget(std::string_view name);

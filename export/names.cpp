@@ -78,6 +78,21 @@ bool IsPlainName(std::string_view name, const NameRules& rules) {
   return !IsKeyword(name, rules.dialect);
 }
 
+std::string RefoldName(std::string_view name, oci::NameFolding from, oci::NameFolding to) {
+  if (from == to || name.empty() || !IsAsciiLetter(name[0])) return std::string(name);
+  std::string refolded(name);
+  for (char& c : refolded) {
+    if (IsAsciiLetter(c)) {
+      bool upper = c >= 'A' && c <= 'Z';
+      if (upper != (from == oci::NameFolding::Upper)) return std::string(name);
+      c = static_cast<char>(upper ? c - 'A' + 'a' : c - 'a' + 'A');
+      continue;
+    }
+    if (!IsAsciiDigit(c) && c != '_') return std::string(name);
+  }
+  return refolded;
+}
+
 std::string QuoteName(std::string_view name, const NameRules& rules) {
   if (IsPlainName(name, rules)) return std::string(name);
   return DoubleQuoted(name);

@@ -23,6 +23,11 @@ bool IsPlainName(std::string_view name, const NameRules& rules);
 // every other byte as it is.
 std::string QuoteName(std::string_view name, const NameRules& rules);
 
+// A name the source holds in the case it folds bare names to, made of ASCII letters, digits
+// and "_" (one that its DDL spelled bare, as most are), in the case to folds to, so that a
+// script for another database names what the same DDL made there; any other name as it is.
+std::string RefoldName(std::string_view name, oci::NameFolding from, oci::NameFolding to);
+
 // A schema and a table, each the exact name the database holds.
 struct TableNameParts {
   std::string schema;  // empty when the name has no schema

@@ -371,8 +371,8 @@ TableResult ExportTable(ExportJob& job) {
   std::string quotedTable =
       isQuery ? QuoteName(job.tableName, rules) : QuoteTableName(job.tableName, rules);
   std::string source = isQuery ? QuerySource(job.querySql) : quotedTable;
-  // The script is run back into a database like the one it came from.
-  job.sqlDialect = rules.dialect;
+  // The script is run back into a database like the one it came from, unless it is for another.
+  job.sqlDialect = job.target.value_or(rules.dialect);
   // Taken before anything can fail, so that a table's file name does not depend on whether
   // an earlier table of the run was written.
   std::string fileStem = ClaimTableFileStem(job);

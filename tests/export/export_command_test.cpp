@@ -339,6 +339,9 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   EXPECT_EQ(Export("").status, 2) << "no table named";
   EXPECT_EQ(Export("--table A --all-tables").status, 2);
   EXPECT_EQ(Export("--table A --format xml").status, 2);
+  EXPECT_EQ(Export("--table A --target oracle8").status, 2);
+  EXPECT_EQ(Export("--table A --rows-per-insert 0").status, 2);
+  EXPECT_EQ(Export("--table A --commit-every -1").status, 2);
   EXPECT_EQ(Shell("echo wrong | " MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
                   " --password-stdin --table PERSON --output-dir " + out.string() +
                   " 2>/dev/null >/dev/null"),
@@ -377,7 +380,10 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
                              "--split-bytes",
                              "--query",
                              "--manifest",
-                             "--verify"}) {
+                             "--verify",
+                             "--target",
+                             "--rows-per-insert",
+                             "--commit-every"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

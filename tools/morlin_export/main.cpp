@@ -48,6 +48,7 @@ struct Options {
   bool noSelectInHeader = false;
   bool quiet = false;
   std::vector<std::string> queries;  // NAME=SELECT ..., as given
+  std::string target;                // a TargetNames() name; empty: the source's SQL
 };
 
 // A name as SQL reads it: in double quotes exactly as written, else an identifier folded to
@@ -248,6 +249,20 @@ int main(int argc, char** argv) {
   app.add_option("--output-dir", chosen.outputFolder,
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
+  // The script for another database, in larger statements.
+  app.add_option("--target", options.target,
+                 "SQL: write the script in the SQL of this database, whatever the source (default: "
+                 "the source's)")
+      ->check(CLI::IsMember(TargetNames()));
+  app.add_option("--rows-per-insert", chosen.rowsPerInsert,
+                 "SQL: rows in one INSERT at most; fewer where a statement would grow too large")
+      ->check(CLI::Range(1, 1000000))
+      ->type_name("N")
+      ->capture_default_str();
+  app.add_option("--commit-every", chosen.commitEvery,
+                 "SQL: a COMMIT after every N rows (default 0: none)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
 
   // The files: compression, names, parts, queries, the manifest and reading back.
@@ -313,6 +328,7 @@ int main(int argc, char** argv) {
   chosen.stringDelimiter =
       stringOption->count() > 0 ? options.stringDelimiter : defaults.stringDelimiter;
   chosen.showSelectInHeader = !options.noSelectInHeader;
+  chosen.target = FindTarget(options.target);
   ExportJob job = MakeExportJob(chosen);
 
   oci::RegisterBuiltinDrivers();
