@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ class CancelCheck {
 // The SQL format's default date model, for a job filled field by field (formats.cpp has it).
 std::string SqlDateFormat();
 
+// How CSV fields are written: the format as it always was, or RFC 4180's quoting that other
+// tools read back.
+enum class CsvDialect : std::int32_t {
+  Classic = 0,  // strings in the string delimiter, control bytes as \9, trailing blanks cut
+  Rfc4180 = 1,  // fields quoted where needed, the quote doubled, every other byte as it is
+};
+
 struct ExportJob {
   std::string stringDelimiter;               // written around each CSV string value
   std::string tableName;                     // table being exported: JoinTableName(schema, table)
@@ -57,6 +65,14 @@ struct ExportJob {
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
   std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
+
+  // CSV for other tools (export_options.h has the choices).
+  CsvDialect csvDialect = CsvDialect::Classic;  // CSV: how fields are quoted and escaped
+  bool quoteAll = false;                        // RFC 4180: every string quoted
+  std::optional<std::string> nullText;          // RFC 4180: NULL's field; none: empty, unquoted
+  bool header = true;                           // CSV: the line of column names first
+  bool bom = false;                             // CSV: a UTF-8 byte order mark first
+  std::string encoding;                         // CSV: the file's encoding; empty: as read
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
   OutputFormat format() const { return static_cast<OutputFormat>(csvFormat); }

@@ -6,6 +6,7 @@
 #include "export/export_job.h"
 #include "export/output_format.h"
 
+#include <optional>
 #include <string>
 
 struct ExportOptions {
@@ -19,7 +20,23 @@ struct ExportOptions {
   std::string orderByClause;                // ordering without ORDER BY; empty for none
   bool showSelectInHeader = true;           // SQL: the header shows the SELECT that read the rows
   std::string outputFolder;                 // where files go; empty for the current directory
+
+  // CSV that other tools read back: the dialect, its quoting and NULL, the header, the text's
+  // byte order mark and encoding.
+  CsvDialect csvDialect = CsvDialect::Classic;  // CSV: how fields are quoted and escaped
+  bool quoteAll = false;                        // RFC 4180: every string quoted, needed or not
+  std::optional<std::string> nullText;          // RFC 4180: NULL's field; none: empty, unquoted
+  bool header = true;                           // CSV: the line of column names first
+  bool bom = false;                             // CSV: the file starts with a UTF-8 byte order mark
+  std::string encoding;                         // CSV: iconv's name of the file's; empty: as read
 };
+
+// What is wrong with the CSV options for a run, as a message for the user; empty when nothing.
+std::string CsvOptionsProblem(const ExportOptions& options);
+
+// The date model that a run in format and dialect starts with: RFC 4180 CSV's is date and time,
+// which the tools that read it take as one value.
+std::string DefaultDateFormat(OutputFormat format, CsvDialect dialect = CsvDialect::Classic);
 
 // What a run starts with in format: the record's defaults with the format's own date format
 // and string delimiter, which its registration gives.
