@@ -67,8 +67,8 @@ std::string WriteTable(TableWriter& writer, const ExportJob& job, std::vector<Co
                        const std::vector<Row>& rows) {
   Captured captured;
   NameRules rules;
-  const TableHead head{job,          "T", "SELECT", columns.data(), static_cast<std::int32_t>(columns.size()),
-                       rules};
+  const TableHead head{
+      job, "T", "SELECT", columns.data(), static_cast<std::int32_t>(columns.size()), rules};
   writer.Begin(head, captured.out);
   for (const Row& row : rows) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -219,17 +219,20 @@ TEST(CsvOptions, ChoicesThatCannotWorkAreRefused) {
       {"an encoding that is not ASCII's", [](ExportOptions& o) { o.encoding = "UTF-16LE"; },
        "The encoding 'UTF-16LE' does not keep ASCII as it is, so the delimiters and line ends "
        "would not be in it."},
-      {"a byte order mark in Latin-1", [](ExportOptions& o) {
+      {"a byte order mark in Latin-1",
+       [](ExportOptions& o) {
          o.bom = true;
          o.encoding = "ISO-8859-1";
        },
        "A UTF-8 byte order mark needs the file in UTF-8."},
-      {"a byte order mark in utf8", [](ExportOptions& o) {
+      {"a byte order mark in utf8",
+       [](ExportOptions& o) {
          o.bom = true;
          o.encoding = "utf8";
        },
        ""},
-      {"other formats are not asked", [](ExportOptions& o) {
+      {"other formats are not asked",
+       [](ExportOptions& o) {
          o.format = OutputFormat::Sql;
          o.stringDelimiter = "";
        },
@@ -255,8 +258,7 @@ TEST(CsvEncoding, TextIsConvertedInBothDialects) {
   CsvTableWriter first;
   EXPECT_EQ(WriteTable(first, classic, columns, rows), "NOM\xE9,N\r\n\"caf\xE9 \"x\"\",1\r\n");
   CsvTableWriter second;
-  EXPECT_EQ(WriteTable(second, rfc4180, columns, rows),
-            "NOM\xE9,N\r\n\"caf\xE9 \"\"x\"\"\",1\r\n");
+  EXPECT_EQ(WriteTable(second, rfc4180, columns, rows), "NOM\xE9,N\r\n\"caf\xE9 \"\"x\"\"\",1\r\n");
 }
 
 TEST(CsvEncoding, AValueThatCannotBeConvertedIsReportedAndNothingMoreIsWritten) {
@@ -304,7 +306,10 @@ TEST(Jsonl, StringsAreValidJsonAndBytesThatAreNotUtf8LoneSurrogates) {
       {"other control bytes", std::string("\x01\x1f\x7f") + '\0', "\"\\u0001\\u001f\x7f\\u0000\""},
       {"UTF-8 of two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-      {"a stray byte", "a\xFF" "b", "\"a\\udcffb\""},
+      {"a stray byte",
+       "a\xFF"
+       "b",
+       "\"a\\udcffb\""},
       {"a continuation byte alone", "\x80", "\"\\udc80\""},
       {"an overlong form", "\xC0\xAF", "\"\\udcc0\\udcaf\""},
       {"an encoded surrogate", "\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},
@@ -324,10 +329,11 @@ TEST(Jsonl, NumbersWhereTheTextIsOneStringsWhereNot) {
     const char* written;  // null: not a JSON number
   };
   const Case cases[] = {
-      {".5", "0.5"},   {"-.5", "-0.5"}, {"12", "12"},       {"-2.25", "-2.25"},
-      {"0", "0"},      {"1E+20", "1E+20"}, {"1e-7", "1e-7"}, {"NaN", nullptr},
-      {"Infinity", nullptr}, {"00123", nullptr}, {"1.", nullptr}, {".", nullptr},
-      {"-", nullptr},  {"", nullptr},
+      {".5", "0.5"},      {"-.5", "-0.5"},  {"12", "12"},
+      {"-2.25", "-2.25"}, {"0", "0"},       {"1E+20", "1E+20"},
+      {"1e-7", "1e-7"},   {"NaN", nullptr}, {"Infinity", nullptr},
+      {"00123", nullptr}, {"1.", nullptr},  {".", nullptr},
+      {"-", nullptr},     {"", nullptr},
   };
   for (const Case& c : cases) {
     Captured captured;

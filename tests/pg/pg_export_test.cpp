@@ -557,8 +557,7 @@ class PgReadBack : public PgExport {
     options.orderByClause = "id";
     ExportJob made = MakeExportJob(options);
     made.tableName = schema + ".awkward";
-    TableResult result = ExportTable(made);
-    EXPECT_TRUE(result.ok) << AllMessages();
+    result = ExportTable(made);
     return out / "expected.json";
   }
 
@@ -571,6 +570,7 @@ class PgReadBack : public PgExport {
   }
 
   std::string schema;
+  TableResult result;  // of the last ExportAwkward
 };
 
 // Each reader gets back every value; PostgreSQL's COPY, which sees the quoting, tells NULL from
@@ -593,6 +593,7 @@ TEST_F(PgReadBack, Rfc4180CsvReadsBackExactlyInEveryConsumer) {
     options.quoteAll = c.quoteAll;
     if (c.nullText) options.nullText = c.nullText;
     fs::path expected = ExportAwkward(options, std::to_string(tag));
+    ASSERT_TRUE(result.ok) << AllMessages();
     fs::path file = out / "awkward.CSV";
     std::string output;
     EXPECT_EQ(ReadBack("csv", file, expected,
@@ -623,8 +624,40 @@ TEST_F(PgReadBack, Rfc4180CsvReadsBackExactlyInEveryConsumer) {
 
 TEST_F(PgReadBack, JsonLinesReadBackExactlyLineByLine) {
   fs::path expected = ExportAwkward(DefaultOptions(OutputFormat::Jsonl));
+  ASSERT_TRUE(result.ok) << AllMessages();
   std::string output;
   EXPECT_EQ(ReadBack("jsonl", out / "awkward.JSONL", expected, "", output), 0) << output;
+}
+
+// Latin-1 holds every character up to 255, so their rows are written; ASCII stops at the
+// Hebrew of row 15, which fails the table without a file, after the rows before it were converted.
+TEST_F(PgReadBack, AValueThatCannotBeConvertedFailsTheTableAndLeavesNoFile) {
+  ExportOptions options = DefaultOptions(OutputFormat::Csv);
+  options.csvDialect = CsvDialect::Rfc4180;
+  options.encoding = "ISO-8859-1";
+  options.whereClause = "id >= 1000";
+  ExportAwkward(options, "latin1");
+  ASSERT_TRUE(result.ok) << AllMessages();
+  std::string latin1 = ReadFile(out / "awkward.CSV");
+  EXPECT_NE(latin1.find("\r\n1233,\xE9\r\n"), std::string::npos) << "chr(233) as one byte";
+  DbLogoff();
+
+  fs::remove_all(out);
+  fs::create_directories(out);
+  options.encoding = "ASCII";
+  options.whereClause.clear();
+  ExportAwkward(options, "ascii");
+  EXPECT_FALSE(result.ok);
+  ASSERT_EQ(messages.size(), 1u) << AllMessages();
+  EXPECT_EQ(messages[0].rfind("Table '" + schema +
+                                  ".awkward', row 15, column v: the text cannot "
+                                  "be written in ASCII: at byte 1 (0xD7)",
+                              0),
+            0u)
+      << messages[0];
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"expected.json"}) << "no file, no temporary file";
 }
 
 }  // namespace
