@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Removes the trailing blanks of text in place (blanks only: the empty text) and returns it.
 char* TrimTrailingBlanks(char* text);
