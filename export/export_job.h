@@ -47,6 +47,13 @@ struct NamedQuery {
 // The SQL format's default date model, for a job filled field by field (formats.cpp has it).
 std::string SqlDateFormat();
 
+// How CSV fields are written: the format as it always was, or RFC 4180's quoting that other
+// tools read back.
+enum class CsvDialect : std::int32_t {
+  Classic = 0,  // strings in the string delimiter, control bytes as \9, trailing blanks cut
+  Rfc4180 = 1,  // fields quoted where needed, the quote doubled, every other byte as it is
+};
+
 struct ExportJob {
   std::string stringDelimiter;               // written around each CSV string value
   std::string tableName;                     // table being exported: JoinTableName(schema, table)
@@ -83,6 +90,14 @@ struct ExportJob {
   std::optional<oci::SqlDialect> target;  // SQL of the script when not the source's
   std::int32_t rowsPerInsert = 1;  // rows in one INSERT at most; a byte cap may end it earlier
   std::int64_t commitEvery = 0;    // a COMMIT after every so many rows; 0 for none
+
+  // CSV for other tools (export_options.h has the choices).
+  CsvDialect csvDialect = CsvDialect::Classic;  // CSV: how fields are quoted and escaped
+  bool quoteAll = false;                        // RFC 4180: every string quoted
+  std::optional<std::string> nullText;          // RFC 4180: NULL's field; none: empty, unquoted
+  bool header = true;                           // CSV: the line of column names first
+  bool bom = false;                             // CSV: a UTF-8 byte order mark first
+  std::string encoding;                         // CSV: the file's encoding; empty: as read
 
   std::int32_t tableCount() const {
     return static_cast<std::int32_t>(tableNames.size() + queries.size());

@@ -37,7 +37,23 @@ struct ExportOptions {
   std::optional<oci::SqlDialect> target;  // the database the script is for; none: the source's
   std::int32_t rowsPerInsert = 1;         // rows in one INSERT at most
   std::int64_t commitEvery = 0;           // a COMMIT after every so many rows; 0 for none
+
+  // CSV that other tools read back: the dialect, its quoting and NULL, the header, the text's
+  // byte order mark and encoding.
+  CsvDialect csvDialect = CsvDialect::Classic;  // CSV: how fields are quoted and escaped
+  bool quoteAll = false;                        // RFC 4180: every string quoted, needed or not
+  std::optional<std::string> nullText;          // RFC 4180: NULL's field; none: empty, unquoted
+  bool header = true;                           // CSV: the line of column names first
+  bool bom = false;                             // CSV: the file starts with a UTF-8 byte order mark
+  std::string encoding;                         // CSV: iconv's name of the file's; empty: as read
 };
+
+// What is wrong with the CSV options for a run, as a message for the user; empty when nothing.
+std::string CsvOptionsProblem(const ExportOptions& options);
+
+// The date model that a run in format and dialect starts with: RFC 4180 CSV's is date and time,
+// which the tools that read it take as one value.
+std::string DefaultDateFormat(OutputFormat format, CsvDialect dialect = CsvDialect::Classic);
 
 // What a run starts with in format: the record's defaults with the format's own date format
 // and string delimiter, which its registration gives.

@@ -312,8 +312,9 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileStem, const st
         writer->Row(columns, count, *out);
         if (job.verify) part->fetched.AddFetchedRow(job, columns, count);
         if (job.rowProgress) job.rowProgress->StepIt();
-        // The file is lost after a failed write; reading on would only take time.
-        if (out->error() != 0) break;
+        // The file is lost after a failed write or a value the writer could not write;
+        // reading on would only take time.
+        if (out->error() != 0 || watch.failed()) break;
         if (row % kRowsBetweenCancelChecks == 0 && job.cancel &&
             job.cancel->CancelledWithinTable()) {
           result.cancelled = true;

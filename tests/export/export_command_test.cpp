@@ -415,4 +415,59 @@ TEST_F(ExportCommand, TheFileOptionsReachTheFiles) {
   }
 }
 
+// The CSV that other tools read and JSON Lines, each with its own date default, and the
+// choices that cannot work refused before anything is read.
+TEST_F(ExportCommand, Rfc4180AndJsonLinesFilesAndTheirUsageErrors) {
+  Outcome csv = Export("--table PERSON --format csv --csv-dialect rfc4180");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"),
+            "ID,NAME,BORN,HOME,NOTE\r\n"
+            "1,O'Neil,1961-03-02 08:15:30,,\"line 1\nline 2\"\r\n"
+            "2.5,Smith,,0000000F.0000.0002,50% off\r\n");
+
+  Outcome marked = Export(
+      "--table PERSON --format csv --csv-dialect rfc4180 --null \"\\N\" --no-header --bom "
+      "--encoding utf-8 --where \"ID > 3\"");
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"), "\xEF\xBB\xBF");
+
+  Outcome nulls = Export(
+      "--table PERSON --format csv --csv-dialect rfc4180 --null \"\\N\" "
+      "--no-header --where \"ID = 2.5\" --date-format YYYY");
+  EXPECT_EQ(nulls.status, 0) << nulls.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"), "2.5,Smith,\\N,0000000F.0000.0002,50% off\r\n");
+
+  Outcome jsonl = Export("--table PERSON --format jsonl");
+  EXPECT_EQ(jsonl.status, 0) << jsonl.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.JSONL"),
+            "{\"ID\":1,\"NAME\":\"O'Neil\",\"BORN\":\"1961-03-02T08:15:30\",\"HOME\":null,"
+            "\"NOTE\":\"line 1\\nline 2\"}\n"
+            "{\"ID\":2.5,\"NAME\":\"Smith\",\"BORN\":null,\"HOME\":\"0000000F.0000.0002\","
+            "\"NOTE\":\"50% off\"}\n");
+
+  struct Usage {
+    const char* options;
+    const char* message;
+  };
+  fs::remove_all(out);
+  const Usage usages[] = {
+      {"--format sql --bom", "morlin-export: --bom: only for --format csv\n"},
+      {"--format jsonl --csv-dialect rfc4180",
+       "morlin-export: --csv-dialect: only for --format csv\n"},
+      {"--format csv --quote-all",
+       "morlin-export: Quoting every string needs the RFC 4180 dialect.\n"},
+      {"--format csv --csv-dialect rfc4180 --string-delimiter \"\"",
+       "morlin-export: RFC 4180 CSV needs a string delimiter of one character: the quote.\n"},
+      {"--format csv --encoding UTF-16",
+       "morlin-export: The encoding 'UTF-16' does not keep ASCII as it is, so the delimiters "
+       "and line ends would not be in it.\n"},
+  };
+  for (const Usage& usage : usages) {
+    Outcome outcome = Export(std::string("--table PERSON ") + usage.options);
+    EXPECT_EQ(outcome.status, 2) << usage.options;
+    EXPECT_EQ(outcome.err, usage.message) << usage.options;
+  }
+  EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "a usage error writes nothing";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // morlin-export: the export engine without a window. Logs on, exports the chosen tables of one
-// schema as SQL scripts or CSV files, prints a summary, and exits 1 when anything failed.
+// schema as SQL scripts, CSV or JSON Lines files, prints a summary, and exits 1 when anything
+// failed.
 #include "db/db.h"
 #include "db/message_watch.h"
 #include "db/query.h"
@@ -47,8 +48,11 @@ struct Options {
   std::string stringDelimiter;
   bool noSelectInHeader = false;
   bool quiet = false;
-  std::vector<std::string> queries;  // NAME=SELECT ..., as given
-  std::string target;                // a TargetNames() name; empty: the source's SQL
+  std::vector<std::string> queries;    // NAME=SELECT ..., as given
+  std::string target;                  // a TargetNames() name; empty: the source's SQL
+  std::string csvDialect = "classic";  // the word given to --csv-dialect
+  std::string nullText;                // --null's, when given
+  bool noHeader = false;
 };
 
 // A name as SQL reads it: in double quotes exactly as written, else an identifier folded to
@@ -193,7 +197,8 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app{
       "Exports tables of one schema into one file each: a SQL script of INSERT statements\n"
-      "(<table>.SQL) or a CSV file (<table>.CSV). Exits 0 when every table was exported,\n"
+      "(<table>.SQL), a CSV file (<table>.CSV) or a JSON Lines file (<table>.JSONL).\n"
+      "Exits 0 when every table was exported, "
       "1 when any failure was reported, 2 for a usage error.",
       "morlin-export"};
   app.add_option("--user", options.user, "User name to log on with")->required()->type_name("NAME");
@@ -222,7 +227,8 @@ int main(int argc, char** argv) {
       app.add_flag("--all-tables", options.allTables, "Export every table of the schema");
   tableOption->excludes(allOption);
   ExportOptions& chosen = options.chosen;
-  app.add_option("--format", options.format, "sql: INSERT script; csv: delimited text")
+  app.add_option("--format", options.format,
+                 "sql: INSERT script; csv: delimited text; jsonl: one JSON object per row")
       ->check(CLI::IsMember(FormatNames()))
       ->capture_default_str();
   app.add_flag("--delete-first", chosen.deleteFirst,
@@ -263,6 +269,32 @@ int main(int argc, char** argv) {
                  "SQL: a COMMIT after every N rows (default 0: none)")
       ->check(CLI::NonNegativeNumber)
       ->type_name("N");
+
+  // CSV that other tools read back.
+  auto* dialectOption =
+      app.add_option(
+             "--csv-dialect", options.csvDialect,
+             "CSV: classic (strings in the string delimiter, control bytes as \\9, trailing "
+             "blanks cut) or rfc4180 (fields quoted where needed, the quote doubled, every "
+             "byte kept; dates default to YYYY-MM-DD HH24:MI:SS)")
+          ->check(CLI::IsMember({"classic", "rfc4180"}))
+          ->capture_default_str();
+  auto* quoteAllFlag =
+      app.add_flag("--quote-all", chosen.quoteAll, "CSV rfc4180: quote every string value");
+  auto* nullOption = app.add_option("--null", options.nullText,
+                                    "CSV rfc4180: write NULL as TEXT (default: an empty field; "
+                                    "an empty string is always \"\")")
+                         ->type_name("TEXT");
+  auto* noHeaderFlag =
+      app.add_flag("--no-header", options.noHeader, "CSV: leave out the line of column names");
+  auto* bomFlag =
+      app.add_flag("--bom", chosen.bom, "CSV: begin the file with a UTF-8 byte order mark");
+  auto* encodingOption = app.add_option("--encoding", chosen.encoding,
+                                        "CSV: write the text in NAME (an iconv name, ASCII-based: "
+                                        "ISO-8859-1, CP1252 ...) instead of UTF-8; a value that "
+                                        "cannot be converted fails its table")
+                             ->type_name("NAME");
+
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
 
   // The files: compression, names, parts, queries, the manifest and reading back.
@@ -323,12 +355,29 @@ int main(int argc, char** argv) {
   }
 
   chosen.format = FindFormat(options.format)->format;
+  chosen.csvDialect = options.csvDialect == "rfc4180" ? CsvDialect::Rfc4180 : CsvDialect::Classic;
+  if (nullOption->count() > 0) chosen.nullText = options.nullText;
+  chosen.header = !options.noHeader;
+  if (chosen.format != OutputFormat::Csv) {
+    for (const CLI::Option* csvOnly :
+         {dialectOption, quoteAllFlag, nullOption, noHeaderFlag, bomFlag, encodingOption}) {
+      if (csvOnly->count() == 0) continue;
+      std::fprintf(stderr, "morlin-export: %s: only for --format csv\n",
+                   csvOnly->get_name().c_str());
+      return kExitUsage;
+    }
+  }
   const ExportOptions defaults = DefaultOptions(chosen.format);
-  chosen.dateFormat = dateOption->count() > 0 ? options.dateFormat : defaults.dateFormat;
+  chosen.dateFormat = dateOption->count() > 0 ? options.dateFormat
+                                              : DefaultDateFormat(chosen.format, chosen.csvDialect);
   chosen.stringDelimiter =
       stringOption->count() > 0 ? options.stringDelimiter : defaults.stringDelimiter;
   chosen.showSelectInHeader = !options.noSelectInHeader;
   chosen.target = FindTarget(options.target);
+  if (std::string problem = CsvOptionsProblem(chosen); !problem.empty()) {
+    std::fprintf(stderr, "morlin-export: %s\n", problem.c_str());
+    return kExitUsage;
+  }
   ExportJob job = MakeExportJob(chosen);
 
   oci::RegisterBuiltinDrivers();
