@@ -108,6 +108,15 @@ std::vector<std::pair<std::string, std::string>> ManifestOptions(const ExportOpt
       {"splitBytes", Number(options.splitBytes)},
       {"queries", queries},
       {"verify", Bool(options.verify)},
+      {"target", JsonString(options.target ? TargetName(*options.target) : std::string())},
+      {"rowsPerInsert", Number(static_cast<std::uint64_t>(options.rowsPerInsert))},
+      {"commitEvery", Number(static_cast<std::uint64_t>(options.commitEvery))},
+      {"csvDialect", JsonString(options.csvDialect == CsvDialect::Rfc4180 ? "rfc4180" : "classic")},
+      {"quoteAll", Bool(options.quoteAll)},
+      {"nullText", options.nullText ? JsonString(*options.nullText) : std::string("null")},
+      {"header", Bool(options.header)},
+      {"bom", Bool(options.bom)},
+      {"encoding", JsonString(options.encoding)},
   };
 }
 

@@ -463,7 +463,17 @@ const std::string& ReadBackDigest::Digest() {
 }
 
 bool CanReadBack(const ExportJob& job) {
-  return job.format() == OutputFormat::Sql || job.format() == OutputFormat::Csv;
+  switch (job.format()) {
+    case OutputFormat::Sql:
+      // Oracle's multi-row form, INSERT ALL ... SELECT 1 FROM DUAL, is not read.
+      return job.rowsPerInsert <= 1 || job.sqlDialect != oci::SqlDialect::Oracle;
+    case OutputFormat::Csv:
+      // The reader knows the classic dialect with its header, in UTF-8 without a mark.
+      return job.csvDialect == CsvDialect::Classic && job.header && !job.bom &&
+             job.encoding.empty();
+    default:
+      return false;
+  }
 }
 
 bool ReadBackFile(const ExportJob& job, const std::string& path, const ColumnInfo* columns,

@@ -468,6 +468,14 @@ TEST_F(ExportCommand, Rfc4180AndJsonLinesFilesAndTheirUsageErrors) {
     EXPECT_EQ(outcome.err, usage.message) << usage.options;
   }
   EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "a usage error writes nothing";
+
+  // The read-back check knows the classic CSV only: an RFC 4180 file is refused, not passed
+  // unread or failed on values it would misread.
+  Outcome verified = Export("--table PERSON --format csv --csv-dialect rfc4180 --verify");
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.err.find("cannot be read back to verify them"), std::string::npos)
+      << verified.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
 
 }  // namespace
