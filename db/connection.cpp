@@ -69,6 +69,10 @@ void DbDefine(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_
   }
 }
 
+void DbDefineValueType(DbCursor* cursor, std::int32_t position, std::int16_t* types) {
+  if (oci::odefty(cursor, position, types) != 0) FailurePath(cursor);
+}
+
 void DbDefineEx(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
                 std::int32_t externalType, std::int16_t* indicators, std::uint16_t* returnedLengths,
                 std::uint16_t* returnCodes) {

@@ -29,6 +29,8 @@ void DbDefine(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_
 void DbDefineEx(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
                 std::int32_t externalType, std::int16_t* indicators, std::uint16_t* returnedLengths,
                 std::uint16_t* returnCodes);
+// Where each fetch puts the type of the value at position (oci::odefty).
+void DbDefineValueType(DbCursor* cursor, std::int32_t position, std::int16_t* types);
 int DbDescribe(DbCursor* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,
                char* name, std::int32_t* nameLength, std::int32_t* displaySize,
                std::int16_t* precision, std::int16_t* scale, std::int16_t* nullOk);

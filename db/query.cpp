@@ -14,10 +14,11 @@ Query::~Query() {
   if (opened) DbCloseCursor(&area);
 }
 
-bool Query::Execute() {
+bool Query::Execute(std::uint16_t unreported) {
   if (!ok()) return false;
-  if (!DbExecute(&area, false)) DbReportError(&area);
-  return ok();
+  bool ran = DbExecute(&area, false);
+  if (!ran && area.returnCode != unreported) DbReportError(&area);
+  return ran && ok();
 }
 
 void Query::ReportUnlessEndOfRows() {

@@ -24,9 +24,10 @@ class Query {
     if (opened) DbDefine(&area, position, buffer, bufferLength, externalType, indicator);
   }
 
-  // Runs the statement unless something failed already; reports its failure. True when
-  // nothing failed.
-  bool Execute();
+  // Runs the statement unless something failed already; reports its failure, except one
+  // with the code unreported, which the caller reads from returnCode(). True when nothing
+  // failed.
+  bool Execute(std::uint16_t unreported = 0);
 
   // The next row into the defined buffers; false at the end of the rows or on a failure,
   // which returnCode() tells apart.

@@ -4,9 +4,12 @@
 #include "export/export_job.h"
 #include "export/output_file.h"
 #include "export/table_writer.h"
+#include "export/text_encoding.h"
 
 #include <cstdint>
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 // Removes the trailing blanks of text in place (blanks only: the empty text) and returns it.
@@ -22,6 +25,13 @@ void WriteCsvRow(const ExportJob& job, const ColumnInfo* columns, int count, Out
 // its decimal value.
 void WriteCsvString(const ExportJob& job, std::string_view text, OutputBuffer& out);
 
+// One field in RFC 4180's form: in quotes, each quote doubled, when it holds the delimiter, the
+// quote, CR or LF, or begins or ends with a blank, or when quoted is set; every byte as it is.
+void WriteRfc4180Field(std::string_view text, std::string_view fieldDelimiter, char quote,
+                       bool quoted, OutputBuffer& out);
+
+// The classic dialect as it always was, or RFC 4180's; either one converted into the job's
+// encoding, which fails the table at the first value that cannot be.
 class CsvTableWriter : public TableWriter {
  public:
   void Begin(const TableHead& head, OutputBuffer& out) override;
@@ -29,5 +39,18 @@ class CsvTableWriter : public TableWriter {
   void End(OutputBuffer& out) override;
 
  private:
-  const ExportJob* job = nullptr;  // the head's, from Begin
+  // text in the file's encoding: itself, or converted into scratch; false when it cannot be,
+  // which has been reported.
+  bool Encoded(std::string_view text, const char* column, std::string_view& encoded);
+  void Field(const ColumnInfo& column, std::string_view text, OutputBuffer& out);
+
+  const ExportJob* job = nullptr;            // the head's, from Begin
+  std::unique_ptr<TextConverter> converter;  // null: the text is written as read
+  std::string fieldDelimiter;                // in the file's encoding
+  std::string stringDelimiter;               // in the file's encoding
+  std::string nullText;                      // in the file's encoding
+  char quote = '"';                          // RFC 4180: the string delimiter's one byte
+  std::string scratch;                       // a converted value
+  std::int64_t row = 0;                      // rows written, for a failure's message
+  bool failed = false;                       // a text could not be converted: write no more
 };

@@ -1,6 +1,7 @@
 #include "export/formats.h"
 
 #include "export/csv_writer.h"
+#include "export/jsonl_writer.h"
 #include "export/sql_writer.h"
 
 namespace {
@@ -16,6 +17,10 @@ std::vector<FormatEntry>& Registry() {
     builtIn.push_back({OutputFormat::Csv, "csv", ".CSV",
                        [] { return std::unique_ptr<TableWriter>(new CsvTableWriter); }, "YYYYMMDD",
                        "\""});
+    // ISO 8601, as JSON readers expect their dates.
+    builtIn.push_back({OutputFormat::Jsonl, "jsonl", ".JSONL",
+                       [] { return std::unique_ptr<TableWriter>(new JsonlTableWriter); },
+                       "YYYY-MM-DD\"T\"HH24:MI:SS", ""});
     return builtIn;
   }();
   return formats;

@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <sstream>
+#include <system_error>
 
 namespace {
 
@@ -22,20 +24,43 @@ bool Boolean(const std::string& text, bool& value) {
 
 std::string BoolText(bool value) { return value ? "true" : "false"; }
 
+template <typename Number>
+bool ReadNumber(const std::string& text, Number& value) {
+  Number read{};
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (problem != std::errc() || end != text.data() + text.size()) return false;
+  value = read;
+  return true;
+}
+
 // clang-format off
-#define MORLIN_TEXT_FIELD(optionName, member)                                              \
-  OptionField{optionName, false, [](const ExportOptions& o) { return o.member; },         \
+#define MORLIN_TEXT_FIELD(optionName, csv, member)                                          \
+  OptionField{optionName, false, csv, [](const ExportOptions& o) { return o.member; },     \
               [](ExportOptions& o, const std::string& t) { o.member = t; return true; }}
-#define MORLIN_FLAG_FIELD(optionName, member)                                              \
-  OptionField{optionName, true, [](const ExportOptions& o) { return BoolText(o.member); }, \
+#define MORLIN_FLAG_FIELD(optionName, csv, member)                                          \
+  OptionField{optionName, true, csv, [](const ExportOptions& o) { return BoolText(o.member); }, \
               [](ExportOptions& o, const std::string& t) { return Boolean(t, o.member); }}
+#define MORLIN_NEGATED_FLAG_FIELD(optionName, csv, member)                                  \
+  OptionField{optionName, true, csv, [](const ExportOptions& o) { return BoolText(!o.member); }, \
+              [](ExportOptions& o, const std::string& t) {                                 \
+                bool negated = false;                                                      \
+                if (!Boolean(t, negated)) return false;                                    \
+                o.member = !negated;                                                       \
+                return true; }}
+#define MORLIN_NUMBER_FIELD(optionName, member)                                             \
+  OptionField{optionName, false, false,                                                    \
+              [](const ExportOptions& o) { return std::to_string(o.member); },             \
+              [](ExportOptions& o, const std::string& t) { return ReadNumber(t, o.member); }}
 // clang-format on
+
+const char* const kCompressionNames[] = {"none", "gzip", "zstd"};
+const char* const kCsvDialectNames[] = {"classic", "rfc4180"};
 
 }  // namespace
 
 const std::vector<OptionField>& OptionFields() {
   static const std::vector<OptionField> fields = {
-      {"format", false,
+      {"format", false, false,
        [](const ExportOptions& o) {
          const FormatEntry* entry = FindFormat(o.format);
          return entry ? std::string(entry->name) : std::string();
@@ -45,28 +70,77 @@ const std::vector<OptionField>& OptionFields() {
          if (entry) o.format = entry->format;
          return entry != nullptr;
        }},
-      MORLIN_FLAG_FIELD("delete-first", deleteFirst),
-      MORLIN_FLAG_FIELD("add-commit", addCommit),
-      MORLIN_TEXT_FIELD("where", whereClause),
-      MORLIN_TEXT_FIELD("order-by", orderByClause),
-      MORLIN_TEXT_FIELD("date-format", dateFormat),
-      MORLIN_TEXT_FIELD("field-delimiter", fieldDelimiter),
-      MORLIN_TEXT_FIELD("string-delimiter", stringDelimiter),
-      {"no-select-in-header", true,
-       [](const ExportOptions& o) { return BoolText(!o.showSelectInHeader); },
+      MORLIN_FLAG_FIELD("delete-first", false, deleteFirst),
+      MORLIN_FLAG_FIELD("add-commit", false, addCommit),
+      MORLIN_TEXT_FIELD("where", false, whereClause),
+      MORLIN_TEXT_FIELD("order-by", false, orderByClause),
+      MORLIN_TEXT_FIELD("date-format", false, dateFormat),
+      MORLIN_TEXT_FIELD("field-delimiter", false, fieldDelimiter),
+      MORLIN_TEXT_FIELD("string-delimiter", false, stringDelimiter),
+      MORLIN_NEGATED_FLAG_FIELD("no-select-in-header", false, showSelectInHeader),
+      MORLIN_TEXT_FIELD("output-dir", false, outputFolder),
+      // The files.
+      {"compress", false, false,
+       [](const ExportOptions& o) {
+         return std::string(kCompressionNames[static_cast<int>(o.compression)]);
+       },
        [](ExportOptions& o, const std::string& t) {
-         bool leftOut = false;
-         if (!Boolean(t, leftOut)) return false;
-         o.showSelectInHeader = !leftOut;
+         for (int index = 0; index < 3; ++index) {
+           if (t != kCompressionNames[index]) continue;
+           o.compression = static_cast<Compression>(index);
+           return true;
+         }
+         return false;
+       }},
+      MORLIN_TEXT_FIELD("file-name", false, fileNamePattern),
+      MORLIN_NUMBER_FIELD("split-rows", splitRows),
+      MORLIN_NUMBER_FIELD("split-bytes", splitBytes),
+      MORLIN_FLAG_FIELD("manifest", false, manifest),
+      MORLIN_FLAG_FIELD("verify", false, verify),
+      // SQL for another database.
+      {"target", false, false,
+       [](const ExportOptions& o) { return o.target ? TargetName(*o.target) : std::string(); },
+       [](ExportOptions& o, const std::string& t) {
+         if (t.empty()) {
+           o.target.reset();
+           return true;
+         }
+         o.target = FindTarget(t);
+         return o.target.has_value();
+       }},
+      MORLIN_NUMBER_FIELD("rows-per-insert", rowsPerInsert),
+      MORLIN_NUMBER_FIELD("commit-every", commitEvery),
+      // CSV for other tools.
+      {"csv-dialect", false, true,
+       [](const ExportOptions& o) {
+         return std::string(kCsvDialectNames[static_cast<int>(o.csvDialect)]);
+       },
+       [](ExportOptions& o, const std::string& t) {
+         for (int index = 0; index < 2; ++index) {
+           if (t != kCsvDialectNames[index]) continue;
+           o.csvDialect = static_cast<CsvDialect>(index);
+           return true;
+         }
+         return false;
+       }},
+      MORLIN_FLAG_FIELD("quote-all", true, quoteAll),
+      // No NULL text and an empty one write NULL alike, as an empty field.
+      {"null", false, true, [](const ExportOptions& o) { return o.nullText.value_or(""); },
+       [](ExportOptions& o, const std::string& t) {
+         o.nullText = t.empty() ? std::nullopt : std::optional<std::string>(t);
          return true;
        }},
-      MORLIN_TEXT_FIELD("output-dir", outputFolder),
+      MORLIN_NEGATED_FLAG_FIELD("no-header", true, header),
+      MORLIN_FLAG_FIELD("bom", true, bom),
+      MORLIN_TEXT_FIELD("encoding", true, encoding),
   };
   return fields;
 }
 
 #undef MORLIN_TEXT_FIELD
 #undef MORLIN_FLAG_FIELD
+#undef MORLIN_NEGATED_FLAG_FIELD
+#undef MORLIN_NUMBER_FIELD
 
 namespace {
 
@@ -84,7 +158,7 @@ std::vector<std::string> ReadBack(const std::string& line) {
 // drops a pair of outer quotes, and a second pair when it splits the value at "," or a blank;
 // a value that fits none of the forms (a line feed, or both kinds of quote where the reader
 // splits) is refused rather than read back as something else.
-bool QuoteValue(const std::string& name, const std::vector<std::string>& values,
+bool QuoteValue(const std::string& name, const std::vector<std::string>& values, bool list,
                 std::string& line) {
   std::string quotedList;
   for (const std::string& value : values) {
@@ -100,7 +174,7 @@ bool QuoteValue(const std::string& name, const std::vector<std::string>& values,
     bool found = false;
     for (const std::string& form : forms) {
       if (value.find_first_of("\r\n") != std::string::npos) break;
-      const std::string candidate = values.size() == 1 && name != "table" ? form : "[" + form + "]";
+      const std::string candidate = list ? "[" + form + "]" : form;
       if (ReadBack(name + '=' + candidate) == std::vector<std::string>{value}) {
         quotedList += (quotedList.empty() ? "" : ",") + form;
         found = true;
@@ -109,14 +183,42 @@ bool QuoteValue(const std::string& name, const std::vector<std::string>& values,
     }
     if (!found) return false;
   }
-  line = name + '=' + (values.size() == 1 && name != "table" ? quotedList : "[" + quotedList + "]");
+  line = name + '=' + (list ? "[" + quotedList + "]" : quotedList);
   return ReadBack(line) == values;
+}
+
+bool AddList(std::string& text, const std::string& name, const std::vector<std::string>& values,
+             std::string& error) {
+  std::string line;
+  if (values.empty()) return true;
+  if (!QuoteValue(name, values, true, line)) {
+    error = "a value of " + name + " cannot be written to a job file";
+    return false;
+  }
+  text += line + '\n';
+  return true;
+}
+
+// What a run in the options' format starts with, its date format that of their dialect.
+ExportOptions DefaultsFor(const ExportOptions& options) {
+  ExportOptions defaults = DefaultOptions(options.format);
+  defaults.dateFormat = DefaultDateFormat(options.format, options.csvDialect);
+  return defaults;
+}
+
+// Whether the job names field: not at its default, and not one that morlin-export refuses
+// for the format. The format and the folder always: the job says what it writes and where.
+bool Named(const OptionField& field, const ExportOptions& options, const ExportOptions& defaults) {
+  const std::string name = field.name;
+  if (name == "format" || name == "output-dir") return true;
+  if (field.csvOnly && options.format != OutputFormat::Csv) return false;
+  return field.get(options) != field.get(defaults);
 }
 
 bool AddLine(std::string& text, const std::string& name, const std::string& value,
              std::string& error) {
   std::string line;
-  if (!QuoteValue(name, {value}, line)) {
+  if (!QuoteValue(name, {value}, false, line)) {
     error = "the value of " + name + " cannot be written to a job file";
     return false;
   }
@@ -138,16 +240,11 @@ std::string JobFileText(const JobFile& job, std::string& error) {
   bool ok = AddLine(text, "user", job.user, error) && AddLine(text, "host", job.host, error);
   if (ok && !job.schema.empty()) ok = AddLine(text, "schema", job.schema, error);
   if (ok && job.allTables) text += "all-tables=true\n";
-  if (ok && !job.tables.empty()) {
-    std::string line;
-    if (!QuoteValue("table", job.tables, line)) {
-      error = "a table name cannot be written to a job file";
-      return {};
-    }
-    text += line + '\n';
-  }
+  ok = ok && AddList(text, "table", job.tables, error) && AddList(text, "query", job.queries, error);
+  const ExportOptions defaults = DefaultsFor(job.options);
   for (const OptionField& field : OptionFields()) {
     if (!ok) break;
+    if (!Named(field, job.options, defaults)) continue;
     const std::string value = field.get(job.options);
     if (field.flag) {
       if (value == "true") text += std::string(field.name) + "=true\n";
@@ -169,6 +266,7 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
   }
   // The format first: the options not named take its defaults, as on the command line.
   job.options = DefaultOptions();
+  bool dateNamed = false;
   for (const CLI::ConfigItem& item : items) {
     if (item.fullname() != "format") continue;
     const FormatEntry* entry = FindFormat(item.inputs.empty() ? "" : item.inputs.front());
@@ -185,6 +283,8 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
       job.schema = value;
     } else if (name == "table") {
       job.tables = item.inputs;
+    } else if (name == "query") {
+      job.queries = item.inputs;
     } else if (name == "all-tables") {
       bool all = false;
       if (!Boolean(value, all)) {
@@ -205,8 +305,11 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
         error = name + ": not a value of this option: " + value;
         return false;
       }
+      if (name == "date-format") dateNamed = true;
     }
   }
+  // RFC 4180's dates have a default of their own.
+  if (!dateNamed) job.options.dateFormat = DefaultsFor(job.options).dateFormat;
   return true;
 }
 
@@ -232,12 +335,12 @@ std::vector<std::string> JobArguments(const JobFile& job) {
   if (!job.schema.empty()) AddArgument(arguments, "schema", job.schema);
   if (job.allTables) arguments.push_back("--all-tables");
   for (const std::string& table : job.tables) AddArgument(arguments, "table", table);
-  const ExportOptions defaults = DefaultOptions(job.options.format);
+  for (const std::string& query : job.queries) AddArgument(arguments, "query", query);
+  const ExportOptions defaults = DefaultsFor(job.options);
   for (const OptionField& field : OptionFields()) {
+    if (!Named(field, job.options, defaults)) continue;
     const std::string value = field.get(job.options);
-    // The format and the folder always: the command says what it writes and where.
     const std::string name = field.name;
-    if (value == field.get(defaults) && name != "format" && name != "output-dir") continue;
     if (field.flag) {
       if (value == "true") arguments.push_back("--" + name);
       continue;

@@ -19,6 +19,7 @@ struct JobFile {
   std::string schema;               // as typed: see TypedName; empty for the user's own
   std::vector<std::string> tables;  // as typed, in export order
   bool allTables = false;           // every table of the schema instead of tables
+  std::vector<std::string> queries;  // "NAME=SELECT ...", as morlin-export's --query takes them
   ExportOptions options;
 };
 
@@ -26,13 +27,14 @@ struct JobFile {
 struct OptionField {
   const char* name;
   bool flag;                                                     // given without a value when set
+  bool csvOnly;  // morlin-export refuses it for another format: written only for CSV
   std::string (*get)(const ExportOptions& options);              // a flag: "true" or "false"
   bool (*set)(ExportOptions& options, const std::string& text);  // false: not a value of it
 };
 const std::vector<OptionField>& OptionFields();
 
 // The job in the configuration-file form that morlin-export's --job reads: one "name=value"
-// line per option, flags only when set. Empty with error set when a value cannot be written
+// line per option not at its default (the format and the folder always), flags only when set. Empty with error set when a value cannot be written
 // so that it reads back the same (a line feed, or both kinds of quote with nothing to split on).
 std::string JobFileText(const JobFile& job, std::string& error);
 // Reads a job file as morlin-export reads it; false with error set for a name it does not

@@ -78,6 +78,21 @@ bool IsPlainName(std::string_view name, const NameRules& rules) {
   return !IsKeyword(name, rules.dialect);
 }
 
+std::string RefoldName(std::string_view name, oci::NameFolding from, oci::NameFolding to) {
+  if (from == to || name.empty() || !IsAsciiLetter(name[0])) return std::string(name);
+  std::string refolded(name);
+  for (char& c : refolded) {
+    if (IsAsciiLetter(c)) {
+      bool upper = c >= 'A' && c <= 'Z';
+      if (upper != (from == oci::NameFolding::Upper)) return std::string(name);
+      c = static_cast<char>(upper ? c - 'A' + 'a' : c - 'a' + 'A');
+      continue;
+    }
+    if (!IsAsciiDigit(c) && c != '_') return std::string(name);
+  }
+  return refolded;
+}
+
 std::string QuoteName(std::string_view name, const NameRules& rules) {
   if (IsPlainName(name, rules)) return std::string(name);
   return DoubleQuoted(name);
@@ -157,16 +172,58 @@ std::string TableFileName(const ExportJob& job) {
   return SafeFileName(SplitTableName(job.tableName).table) + FormatExtension(job);
 }
 
-std::string ClaimTableFileName(ExportJob& job) {
-  const std::string extension = FormatExtension(job);
-  const std::string stem = SafeFileName(SplitTableName(job.tableName).table);
-  std::string fileName = stem + extension;
+std::string PatternFileName(const ExportJob& job, std::string_view stem, std::int32_t part) {
+  std::string pattern = job.fileNamePattern.empty() ? "{table}{ext}" : job.fileNamePattern;
+  // Parts that share one name would write over each other.
+  if (job.splits() && pattern.find("{part}") == std::string::npos) {
+    std::size_t ext = pattern.rfind("{ext}");
+    pattern.insert(ext == std::string::npos ? pattern.size() : ext, "_{part}");
+  }
+  const std::string schema = SafeFileName(SplitTableName(job.tableName).schema);
+  std::string name;
+  for (std::size_t i = 0; i < pattern.size();) {
+    std::string_view rest = std::string_view(pattern).substr(i);
+    auto take = [&](std::string_view placeholder, std::string_view value) {
+      if (rest.substr(0, placeholder.size()) != placeholder) return false;
+      name += value;
+      i += placeholder.size();
+      return true;
+    };
+    if (take("{schema}", schema) || take("{table}", stem) ||
+        take("{part}", std::to_string(part > 0 ? part : 1)) ||
+        take("{ext}", FormatExtension(job))) {
+      continue;
+    }
+    name += pattern[i++];
+  }
+  // A "/" of the pattern is made safe as a name's would be, and a name of dots alone would
+  // name the folder or its parent.
+  name = SafeFileName(name);
+  if (name.find_first_not_of('.') == std::string::npos)
+    name.assign(name.empty() ? 1 : name.size(), '_');
+  return name + std::string(CompressionExtension(job.compression));
+}
+
+std::string ClaimTableFileStem(ExportJob& job) {
+  const std::string table = SafeFileName(SplitTableName(job.tableName).table);
+  const std::int32_t firstPart = job.splits() ? 1 : 0;
+  std::string stem = table;
+  std::string previous;
   for (int suffix = 2;; ++suffix) {
+    std::string fileName = PatternFileName(job, stem, firstPart);
+    // A pattern without {table}: no suffix can tell the tables apart.
+    if (fileName == previous) return {};
     auto [owner, added] = job.fileNameOwners.try_emplace(AsciiLower(fileName), job.tableName);
     // The same table exported again writes its own file again.
-    if (added || owner->second == job.tableName) return fileName;
-    fileName = stem + "_" + std::to_string(suffix) + extension;
+    if (added || owner->second == job.tableName) return stem;
+    previous = fileName;
+    stem = table + "_" + std::to_string(suffix);
   }
+}
+
+std::string ClaimTableFileName(ExportJob& job) {
+  std::string stem = ClaimTableFileStem(job);
+  return stem.empty() ? std::string() : PatternFileName(job, stem, job.splits() ? 1 : 0);
 }
 
 std::string FoldTypedName(std::string_view typed, oci::NameFolding folding) {

@@ -23,6 +23,11 @@ bool IsPlainName(std::string_view name, const NameRules& rules);
 // every other byte as it is.
 std::string QuoteName(std::string_view name, const NameRules& rules);
 
+// A name the source holds in the case it folds bare names to, made of ASCII letters, digits
+// and "_" (one that its DDL spelled bare, as most are), in the case to folds to, so that a
+// script for another database names what the same DDL made there; any other name as it is.
+std::string RefoldName(std::string_view name, oci::NameFolding from, oci::NameFolding to);
+
 // A schema and a table, each the exact name the database holds.
 struct TableNameParts {
   std::string schema;  // empty when the name has no schema
@@ -48,10 +53,22 @@ std::string SafeFileName(std::string_view name);
 // The job's table without its schema, made safe, with its format's extension (".SQL").
 std::string TableFileName(const ExportJob& job);
 
-// TableFileName, unless another table of the job has it (letter case aside, since many file
-// systems ignore it): then with "_2", "_3" ... before the extension, the first such name that
-// no other table has. Recorded in job.fileNameOwners, so that no table of a run writes over
-// another's file, and the same table always gets the same name.
+// The name of a file of the job's table whose {table} is stem: the job's pattern (default
+// "{table}{ext}") with {schema}, {table}, {part} and {ext} filled in, then the compression's
+// extension. part is 0 for a table written whole, whose {part} is 1; when the job splits tables and
+// the pattern has no {part}, "_{part}" goes before its {ext}, or at its end. The whole name is
+// made safe and is never "." or "..": it always names a file in the output folder.
+std::string PatternFileName(const ExportJob& job, std::string_view stem, std::int32_t part);
+
+// The job's table's {table} for its file names: the table without its schema, made safe,
+// unless another table of the job has the file name it gives (letter case aside, since many
+// file systems ignore it): then with "_2", "_3" ... after it, the first that no other table
+// has. Recorded in job.fileNameOwners, so that no table of a run writes over another's file,
+// and the same table always gets the same name. Empty when the pattern gives every table the
+// same name.
+std::string ClaimTableFileStem(ExportJob& job);
+
+// The file name (the first part's, when the job splits) that ClaimTableFileStem claims.
 std::string ClaimTableFileName(ExportJob& job);
 
 // A name as a person types it on a command line or in a job file: in double quotes it is

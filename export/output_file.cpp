@@ -17,8 +17,16 @@ void OutputBuffer::Attach(int newFd) {
   fd = newFd;
   firstError = 0;
   written = 0;
+  fileBytes = 0;
   used = 0;
+  compressor.reset();
+  hash.reset();
+  digestText.clear();
 }
+
+void OutputBuffer::Compress(Compression compression) { compressor = MakeCompressor(compression); }
+
+void OutputBuffer::TakeDigest() { hash = std::make_unique<Sha256>(); }
 
 void OutputBuffer::WriteSlow(const char* data, std::size_t size) {
   while (size > 0) {
@@ -32,12 +40,13 @@ void OutputBuffer::WriteSlow(const char* data, std::size_t size) {
   }
 }
 
-void OutputBuffer::Drain() {
+void OutputBuffer::WriteToFile(const char* data, std::size_t size) {
   // After the first failure the bytes are dropped: the file is lost anyway, and the first
   // error is the one worth telling.
+  if (hash && firstError == 0) hash->Update(data, size);
   std::size_t done = 0;
-  while (firstError == 0 && done < used) {
-    ssize_t n = ::write(fd, buffer.get() + done, used - done);
+  while (firstError == 0 && done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       firstError = errno;
@@ -45,12 +54,36 @@ void OutputBuffer::Drain() {
     }
     done += static_cast<std::size_t>(n);
   }
+  fileBytes += done;
+}
+
+void OutputBuffer::EmitToFile(void* self, const char* data, std::size_t size) {
+  static_cast<OutputBuffer*>(self)->WriteToFile(data, size);
+}
+
+void OutputBuffer::Drain() {
+  if (!compressor) {
+    WriteToFile(buffer.get(), used);
+  } else if (firstError == 0 && !compressor->Feed(buffer.get(), used, &EmitToFile, this)) {
+    firstError = EIO;
+  }
   written += used;
   used = 0;
 }
 
 bool OutputBuffer::Flush() {
   if (used > 0) Drain();
+  return firstError == 0;
+}
+
+bool OutputBuffer::Finish() {
+  Flush();
+  if (compressor && firstError == 0 && !compressor->Finish(&EmitToFile, this)) firstError = EIO;
+  compressor.reset();
+  if (hash) {
+    digestText = hash->HexDigest();
+    hash.reset();
+  }
   return firstError == 0;
 }
 
@@ -217,14 +250,20 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   return true;
 }
 
-bool OutputFile::Commit() {
-  if (fd < 0) return false;
-  TerminatingSignalsHeld held;
-  ForgetTemporaryFile();
-  if (!buffer.Flush()) Fail("Cannot write file", finalPath, buffer.error());
+bool OutputFile::Close() {
+  if (fd < 0) return !tempPath.empty() && failureText.empty();
+  if (!buffer.Finish()) Fail("Cannot write file", finalPath, buffer.error());
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) Fail("Cannot write file", finalPath, errno);
+  return failureText.empty();
+}
+
+bool OutputFile::Commit() {
+  if (fd < 0 && tempPath.empty()) return false;
+  TerminatingSignalsHeld held;
+  ForgetTemporaryFile();
+  Close();
   if (failureText.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     Fail("Cannot replace file", finalPath, errno);
   }

@@ -4,6 +4,8 @@
 // format's to choose (table_writer.h).
 #pragma once
 
+#include "export/compression.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +23,12 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  // Writes to fd from now on; the error and byte counts start again.
+  // Writes to fd from now on; the error and byte counts start again, uncompressed and with no
+  // digest until asked for.
   void Attach(int newFd);
+  // From the first byte on, before anything is written.
+  void Compress(Compression compression);
+  void TakeDigest();
 
   void Write(const char* data, std::size_t size) {
     if (size > kCapacity - used) {
@@ -38,21 +44,34 @@ class OutputBuffer {
     buffer[used++] = c;
   }
 
-  // Hands what is buffered to the file; false when any write so far has failed.
+  // Hands what is buffered to the file; false when any write so far has failed. A compressed
+  // stream stays open.
   bool Flush();
+  // Flush, and the end of a compressed stream: the last call before the file is closed.
+  bool Finish();
 
   // errno of the first failed write, 0 when none failed.
   int error() const { return firstError; }
   // Bytes handed to the file or waiting in the buffer.
   std::uint64_t size() const { return written + used; }
+  // Bytes that reached the file, after compression.
+  std::uint64_t fileSize() const { return fileBytes; }
+  // The SHA-256 of the file's bytes after Finish, when TakeDigest was asked for; else empty.
+  const std::string& digest() const { return digestText; }
 
  private:
   void WriteSlow(const char* data, std::size_t size);
   void Drain();
+  void WriteToFile(const char* data, std::size_t size);
+  static void EmitToFile(void* self, const char* data, std::size_t size);
 
   int fd = -1;
   int firstError = 0;
   std::uint64_t written = 0;
+  std::uint64_t fileBytes = 0;
+  std::unique_ptr<Compressor> compressor;  // null: the bytes go out as they are
+  std::unique_ptr<Sha256> hash;            // null: no digest is taken
+  std::string digestText;
   static constexpr std::size_t kCapacity = 64 * 1024;
 
   std::size_t used = 0;
@@ -77,8 +96,13 @@ class OutputFile {
 
   OutputBuffer& out() { return buffer; }
 
-  // Flushes and closes the file and gives it its real name, replacing an earlier file of
-  // that name. False with failure() set when a write, the close or the rename failed; the
+  // Finishes and closes the file, keeping its temporary name and its lock: a table's parts
+  // are all closed before any takes its real name. False with failure() set when a write or
+  // the close failed.
+  bool Close();
+
+  // Closes the file if open and gives it its real name, replacing an earlier file of that
+  // name. False with failure() set when a write, the close or the rename failed; the
   // temporary file is then removed.
   bool Commit();
 
@@ -87,6 +111,8 @@ class OutputFile {
 
   // The real name, with its folder.
   const std::string& path() const { return finalPath; }
+  // The temporary name while the file has it, else empty.
+  const std::string& temporaryPath() const { return tempPath; }
   // The first failure as a message for the user: the file's name and the system's reason.
   const std::string& failure() const { return failureText; }
 

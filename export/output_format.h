@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-// The values are those of ExportJob::csvFormat. Values past Csv are free for formats that are
+// The values are those of ExportJob::csvFormat. Values past Jsonl are free for formats that are
 // registered at run time (formats.h).
 enum class OutputFormat : std::int32_t {
-  Sql = 0,  // a script of INSERT statements
-  Csv = 1,  // delimited text, a line of column names first
+  Sql = 0,    // a script of INSERT statements
+  Csv = 1,    // delimited text, a line of column names first
+  Jsonl = 2,  // one JSON object per row, one row per line
 };

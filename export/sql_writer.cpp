@@ -3,6 +3,8 @@
 #include "export/names.h"
 #include "oci/date_format.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +28,20 @@ void Text(std::string_view text, OutputBuffer& out) { WriteLines(out, text, kLin
 
 struct PlainTable {
   bool plain[256] = {};
-  constexpr PlainTable() {
+  constexpr explicit PlainTable(bool beyondAscii) {
     plain[' '] = plain['!'] = plain['#'] = plain['*'] = true;
     for (int c = ','; c <= 'z'; ++c) plain[c] = true;
+    for (int c = 128; c < 256; ++c) plain[c] = beyondAscii;
   }
 };
-constexpr PlainTable kPlain;
+constexpr PlainTable kPlain(false);
+// A script written for Oracle keeps text beyond ASCII as it stands in the script's encoding:
+// a UTF-8 database reads one CHR(n) per byte of a character as invalid characters.
+constexpr PlainTable kPlainBeyondAscii(true);
+
+// Rows of one INSERT ALL at most, so that all its INTO clauses hold no more than the 1000
+// columns Oracle's statements take.
+constexpr std::int64_t kOracleInsertAllColumns = 1000;
 
 // "CHR(n)" for every byte, made once: the hot path copies them.
 struct ChrTable {
@@ -93,6 +103,14 @@ bool IsNumberText(const char* text, std::size_t length) {
     if (digits(i) == 0) return false;
   }
   return i == length;
+}
+
+bool IsHexText(const char* text, std::size_t length) {
+  if (length % 2 != 0) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 bool IsEndlessDate(const char* text, std::size_t length) {
@@ -221,6 +239,24 @@ void WriteStandardString(const char* text, std::size_t length, OutputBuffer& out
   out.Put('\'');
 }
 
+// SQLite's: as Standard SQL's, but the sqlite3 shell drops a CR that ends a line it reads, even
+// inside a string: a value holding one goes out as the bytes of a blob literal read as text,
+// which stays one term however many there are.
+void WriteSqliteString(const char* text, std::size_t length, OutputBuffer& out) {
+  if (std::memchr(text, '\r', length) == nullptr) {
+    WriteStandardString(text, length, out);
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  out.Write("CAST(X'", 7);
+  for (std::size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    out.Put(kDigits[byte >> 4]);
+    out.Put(kDigits[byte & 15]);
+  }
+  out.Write("' AS TEXT)", 10);
+}
+
 // A date read with the job's format, as the timestamp literal of the dialects without
 // TO_DATE; the text as a string when it does not read back.
 void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length,
@@ -234,7 +270,12 @@ void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length
     return;
   }
   stored = oci::StorageText(date);
-  if (job.sqlDialect == oci::SqlDialect::Standard) out.Write("TIMESTAMP ", 10);
+  // PostgreSQL takes a timestamp into a date column too, where a bare string must match its
+  // DateStyle.
+  if (job.sqlDialect == oci::SqlDialect::Standard ||
+      job.sqlDialect == oci::SqlDialect::PostgreSql) {
+    out.Write("TIMESTAMP ", 10);
+  }
   WriteStandardString(stored.data(), stored.size(), out);
 }
 
@@ -242,7 +283,10 @@ void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length
 
 bool IsPlainSqlChar(unsigned char c) { return kPlain.plain[c]; }
 
-void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
+namespace {
+
+void WriteChrString(const PlainTable& plainBytes, const char* text, std::size_t length,
+                    OutputBuffer& out) {
   if (length == 0) {
     out.Write("NULL", 4);
     return;
@@ -251,10 +295,10 @@ void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
   bool lastWasChr = false;
   std::size_t i = 0;
   while (i < length) {
-    if (kPlain.plain[bytes[i]]) {
+    if (plainBytes.plain[bytes[i]]) {
       // A run of plain bytes goes out in one copy.
       std::size_t end = i + 1;
-      while (end < length && kPlain.plain[bytes[end]]) ++end;
+      while (end < length && plainBytes.plain[bytes[end]]) ++end;
       if (i == 0) {
         out.Put('\'');
       } else if (lastWasChr) {
@@ -277,6 +321,16 @@ void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
     ++i;
   }
   if (!lastWasChr) out.Put('\'');
+}
+
+}  // namespace
+
+void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
+  WriteChrString(kPlain, text, length, out);
+}
+
+void WriteOracleTargetString(const char* text, std::size_t length, OutputBuffer& out) {
+  WriteChrString(kPlainBeyondAscii, text, length, out);
 }
 
 void WritePgString(const char* text, std::size_t length, OutputBuffer& out) {
@@ -360,38 +414,51 @@ void WriteCommitBlock(OutputBuffer& out) { Text("\n/* Commit changes */\nCOMMIT;
 
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
                             const NameRules& rules) {
+  return BuildScriptInsertHead(quotedTable, columns, count, rules, rules);
+}
+
+std::string BuildScriptInsertHead(std::string_view scriptTable, const ColumnInfo* columns,
+                                  int count, const NameRules& source, const NameRules& script) {
   std::string head = "INSERT INTO ";
-  head += ScriptName(quotedTable, rules.dialect);
+  head += ScriptName(scriptTable, script.dialect);
   head += " (";
   for (int i = 0; i < count; ++i) {
     if (i > 0) head += ',';
-    head += ScriptName(QuoteName(columns[i].name, rules), rules.dialect);
+    std::string name = RefoldName(columns[i].name, source.folding, script.folding);
+    head += ScriptName(QuoteName(name, script), script.dialect);
   }
   // Written at every row as it is: a line feed in a quoted name stays one.
   head += ") VALUES (";
   return head;
 }
 
-void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
-                 int count, OutputBuffer& out) {
-  auto* writeString = WriteSqlString;
+namespace {
+
+using StringWriter = void (*)(const char* text, std::size_t length, OutputBuffer& out);
+
+StringWriter StringWriterFor(const ExportJob& job) {
   switch (job.sqlDialect) {
     case oci::SqlDialect::Oracle:
-      break;
+      return job.target ? WriteOracleTargetString : WriteSqlString;
     case oci::SqlDialect::PostgreSql:
-      writeString = WritePgString;
-      break;
+      return WritePgString;
     case oci::SqlDialect::MySql:
-      writeString = WriteMySqlString;
-      break;
+      return WriteMySqlString;
     case oci::SqlDialect::Sqlite:
+      return WriteSqliteString;
     case oci::SqlDialect::Standard:
-      writeString = WriteStandardString;
       break;
   }
-  const bool toDate =
-      job.sqlDialect == oci::SqlDialect::Oracle || job.sqlDialect == oci::SqlDialect::PostgreSql;
-  out.Write(insertHead);
+  return WriteStandardString;
+}
+
+// The values of the fetched row, between the parentheses of its VALUES.
+void WriteValues(const ExportJob& job, StringWriter writeString, const ColumnInfo* columns,
+                 int count, OutputBuffer& out) {
+  // PostgreSQL's TO_DATE drops the time of day, which the dates of other sources have.
+  const bool toDate = job.sqlDialect == oci::SqlDialect::Oracle ||
+                      (job.sqlDialect == oci::SqlDialect::PostgreSql && !job.target);
+  const bool toRowid = job.sqlDialect == oci::SqlDialect::Oracle;
   for (int i = 0; i < count; ++i) {
     const ColumnInfo& column = columns[i];
     if (i > 0) out.Put(',');
@@ -402,8 +469,8 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
     std::string_view value = column.value();
     const char* text = value.data();
     std::size_t length = value.size();
-    switch (column.dbType) {
-      case 2:
+    switch (column.writtenType()) {
+      case oci::kTypeNumber:
         if (IsNumberText(text, length)) {
           out.Write(text, length);
         } else {
@@ -411,6 +478,10 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         }
         break;
       case 11:
+        if (!toRowid) {
+          writeString(text, length, out);
+          break;
+        }
         out.Write("CHARTOROWID('", 13);
         WriteLiteral(text, length, out);
         out.Write("')", 2);
@@ -431,28 +502,169 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         WriteLiteral(job.dateFormat.data(), job.dateFormat.size(), out);
         out.Write("')", 2);
         break;
+      case oci::kTypeBlob:
+        // SQLite takes a blob literal, so that the value comes back a blob and not its text.
+        if (job.sqlDialect == oci::SqlDialect::Sqlite && IsHexText(text, length)) {
+          out.Write("X'", 2);
+          out.Write(text, length);
+          out.Put('\'');
+          break;
+        }
+        writeString(text, length, out);
+        break;
       default:
         // VARCHAR2, LONG, CHAR (blanks kept), and every other type in its text form.
         writeString(text, length, out);
         break;
     }
   }
+}
+
+// At least the bytes that WriteValues writes for the row: each byte of a value may take
+// "||CHR(255)" in Oracle's strings, four in PostgreSQL's, two elsewhere.
+std::uint64_t ValuesBytesBound(const ExportJob& job, const ColumnInfo* columns, int count) {
+  std::uint64_t perByte = 2;
+  if (job.sqlDialect == oci::SqlDialect::Oracle) perByte = 10;
+  if (job.sqlDialect == oci::SqlDialect::PostgreSql) perByte = 4;
+  // Quotes, separators, TO_DATE or CHARTOROWID and the date model around each value.
+  const std::uint64_t perValue = 32 + 2 * job.dateFormat.size();
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    if (columns[i].indicator < 0) {
+      bytes += 5;
+      continue;
+    }
+    bytes += perValue + perByte * columns[i].value().size();
+  }
+  return bytes;
+}
+
+// Where a client runs each statement in a transaction of its own unless told otherwise.
+bool CommitsEachStatement(oci::SqlDialect dialect) {
+  return dialect == oci::SqlDialect::PostgreSql || dialect == oci::SqlDialect::MySql ||
+         dialect == oci::SqlDialect::Sqlite;
+}
+
+}  // namespace
+
+void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
+                 int count, OutputBuffer& out) {
+  out.Write(insertHead);
+  WriteValues(job, StringWriterFor(job), columns, count, out);
   out.Write(");", 2);
   out.Write(kLineEnd);
 }
 
+NameRules TargetNameRules(oci::SqlDialect target, const NameRules& source) {
+  NameRules rules;
+  rules.dialect = target;
+  switch (target) {
+    case oci::SqlDialect::Oracle:
+    case oci::SqlDialect::Standard:
+      rules.folding = oci::NameFolding::Upper;
+      break;
+    case oci::SqlDialect::PostgreSql:
+      rules.folding = oci::NameFolding::Lower;
+      break;
+    case oci::SqlDialect::MySql:
+    case oci::SqlDialect::Sqlite:
+      // No folding: SQLite matches bare names without regard to case, MariaDB keeps the case
+      // a DDL gave them (in backquotes here); the source's case is as good as any.
+      rules.folding = source.folding;
+      break;
+  }
+  return rules;
+}
+
 void SqlTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
   job = &head.job;
-  WriteSqlHeader(*job, head.quotedTable, head.select, out);
-  if (job->deleteFirst) WriteDeleteBlock(*job, head.quotedTable, out);
+  scriptRules = head.rules;
+  scriptTable = std::string(head.quotedTable);
+  if (job->target) {
+    // The script loads into whichever schema its client is in: the source's schema is of no
+    // use there, and most often does not exist.
+    scriptRules = TargetNameRules(*job->target, head.rules);
+    std::string table = SplitTableName(job->tableName).table;
+    scriptTable =
+        QuoteName(RefoldName(table, head.rules.folding, scriptRules.folding), scriptRules);
+  }
+  writeString = StringWriterFor(*job);
+  rowsPerInsert = job->rowsPerInsert > 1 ? job->rowsPerInsert : 1;
+  if (job->sqlDialect == oci::SqlDialect::Oracle && rowsPerInsert > 1) {
+    std::int64_t fit = kOracleInsertAllColumns / (head.count > 0 ? head.count : 1);
+    rowsPerInsert = std::clamp<std::int64_t>(fit, 1, rowsPerInsert);
+  }
+  insertAll = job->sqlDialect == oci::SqlDialect::Oracle && job->rowsPerInsert > 1;
+  // A client that commits each statement by itself (psql, mariadb, sqlite3) gets a BEGIN for
+  // each COMMIT to end; SQLite refuses a COMMIT outside a transaction, so a SQLite script that
+  // ends in COMMIT opens one whatever its target.
+  beginsTransactions =
+      CommitsEachStatement(job->sqlDialect) &&
+      (job->commitEvery > 0 ||
+       (job->addCommit && (job->target || job->sqlDialect == oci::SqlDialect::Sqlite)));
+  rowsInStatement = 0;
+  rowsSinceCommit = 0;
+
+  WriteSqlHeader(*job, scriptTable, head.select, out);
+  if (beginsTransactions) Text("BEGIN;\n", out);
+  if (job->deleteFirst) WriteDeleteBlock(*job, scriptTable, out);
   WriteInsertComment(out);
-  insertHead = BuildInsertHead(head.quotedTable, head.columns, head.count, head.rules);
+  insertHead =
+      BuildScriptInsertHead(scriptTable, head.columns, head.count, head.rules, scriptRules);
 }
 
 void SqlTableWriter::Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) {
-  WriteInsert(*job, insertHead, columns, count, out);
+  if (job->rowsPerInsert <= 1) {
+    WriteInsert(*job, insertHead, columns, count, out);
+  } else {
+    std::uint64_t bound = ValuesBytesBound(*job, columns, count) + insertHead.size() + 8;
+    if (rowsInStatement > 0 && (rowsInStatement >= rowsPerInsert ||
+                                out.size() - statementStart + bound > kMaxStatementBytes)) {
+      EndStatement(out);
+    }
+    if (rowsInStatement == 0) {
+      statementStart = out.size();
+      if (insertAll) Text("INSERT ALL\n", out);
+    }
+    if (insertAll) {
+      out.Write(std::string_view(insertHead).substr(std::string_view("INSERT ").size()));
+    } else if (rowsInStatement == 0) {
+      out.Write(insertHead);
+    } else {
+      out.Write("),", 2);
+      out.Write(kLineEnd);
+      out.Put('(');
+    }
+    WriteValues(*job, writeString, columns, count, out);
+    if (insertAll) {
+      out.Put(')');
+      out.Write(kLineEnd);
+    }
+    ++rowsInStatement;
+  }
+  if (job->commitEvery <= 0 || ++rowsSinceCommit < job->commitEvery) return;
+  EndStatement(out);
+  Text("COMMIT;\n", out);
+  if (beginsTransactions) Text("BEGIN;\n", out);
+  rowsSinceCommit = 0;
+}
+
+void SqlTableWriter::EndStatement(OutputBuffer& out) {
+  if (rowsInStatement == 0) return;
+  if (insertAll) {
+    Text("SELECT 1 FROM DUAL;\n", out);
+  } else {
+    out.Write(");", 2);
+    out.Write(kLineEnd);
+  }
+  rowsInStatement = 0;
 }
 
 void SqlTableWriter::End(OutputBuffer& out) {
-  if (job->addCommit) WriteCommitBlock(out);
+  EndStatement(out);
+  if (job->addCommit) {
+    WriteCommitBlock(out);
+  } else if (beginsTransactions || rowsSinceCommit > 0) {
+    Text("COMMIT;\n", out);
+  }
 }

@@ -4,15 +4,19 @@
 #include "db/message_watch.h"
 #include "db/query.h"
 #include "export/formats.h"
+#include "export/manifest.h"
 #include "export/names.h"
 #include "export/output_file.h"
+#include "export/read_back.h"
 #include "export/table_writer.h"
 #include "oci/codes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -129,8 +133,11 @@ std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInf
   return static_cast<std::int32_t>(columns.size());
 }
 
-std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
-                        const ColumnInfo* columns, std::int32_t count, const NameRules& rules) {
+namespace {
+
+std::string SelectFrom(const ExportJob& job, const std::string& source, const ColumnInfo* columns,
+                       std::int32_t count, const NameRules& rules, const std::string& condition,
+                       const std::string& ordering) {
   std::string select = "SELECT ";
   for (std::int32_t i = 0; i < count; ++i) {
     if (i > 0) select += ',';
@@ -149,10 +156,17 @@ std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
         break;
     }
   }
-  select += " FROM " + quotedTable;
-  select += WhereClause(job.whereClause);
-  if (!job.orderByClause.empty()) select += " ORDER BY " + job.orderByClause;
+  select += " FROM " + source;
+  select += WhereClause(condition);
+  if (!ordering.empty()) select += " ORDER BY " + ordering;
   return select;
+}
+
+}  // namespace
+
+std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
+                        const ColumnInfo* columns, std::int32_t count, const NameRules& rules) {
+  return SelectFrom(job, quotedTable, columns, count, rules, job.whereClause, job.orderByClause);
 }
 
 void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count) {
@@ -164,31 +178,98 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
     column.whole = false;
     DbDefineEx(cursor, i + 1, column.buffer.data(), column.bufferLength, column.externalType,
                &column.indicator, &column.fetchedLength, &column.fetchCode);
+    if (column.dbType == oci::kTypeAnyData) DbDefineValueType(cursor, i + 1, &column.valueType);
   }
 }
 
-TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const std::string& select,
+namespace {
+
+// One file of a table being written: closed when the next part begins, named only when the
+// whole table has been written.
+struct PartFile {
+  OutputFile file;
+  FileResult result;
+  ReadBackDigest fetched;  // the rows the part should read back as, when the job verifies
+};
+
+// Reads a closed part back and compares it with the rows fetched into it; false when they
+// differ, which has been reported.
+bool VerifyPart(const ExportJob& job, PartFile& part, const ColumnInfo* columns,
+                std::int32_t count) {
+  if (job.beforeReadBack) job.beforeReadBack(part.file.temporaryPath());
+  ReadBackDigest read;
+  std::string failure;
+  if (!ReadBackFile(job, part.file.temporaryPath(), columns, count, read, failure)) {
+    DbShowMessage("Table '" + job.tableName + "': file '" + part.result.path +
+                  "' does not read back: " + failure);
+    return false;
+  }
+  if (read.rows() != part.fetched.rows() || read.Digest() != part.fetched.Digest()) {
+    DbShowMessage("Table '" + job.tableName + "': file '" + part.result.path + "' reads back " +
+                  std::to_string(read.rows()) + " rows that differ from the " +
+                  std::to_string(part.fetched.rows()) + " rows fetched.");
+    return false;
+  }
+  return true;
+}
+
+// Closes the part, reads it back when the job verifies, and records its size and digest.
+bool FinishPart(const ExportJob& job, PartFile& part, const ColumnInfo* columns,
+                std::int32_t count) {
+  if (!part.file.Close()) {
+    DbShowMessage(part.file.failure());
+    return false;
+  }
+  part.result.bytes = part.file.out().fileSize();
+  part.result.sha256 = part.file.out().digest();
+  return !job.verify || VerifyPart(job, part, columns, count);
+}
+
+}  // namespace
+
+TableResult WriteTableFile(ExportJob& job, const std::string& fileStem, const std::string& select,
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
                            const NameRules& rules) {
   TableResult result;
+  result.table = job.tableName;
   MessageWatch watch;
-  result.path = PathInFolder(job.outputFolder, fileName);
+  result.path =
+      PathInFolder(job.outputFolder, PatternFileName(job, fileStem, job.splits() ? 1 : 0));
   const FormatEntry* format = FindFormat(job.format());
   if (format == nullptr) {
     DbShowMessage("Table '" + job.tableName + "': no writer for output format " +
                   std::to_string(job.csvFormat) + ".");
     return result;
   }
-  std::unique_ptr<TableWriter> writer = format->makeWriter();
-
-  OutputFile file;
-  if (!file.Open(job.outputFolder, fileName)) {
-    DbShowMessage(file.failure());
+  if (job.verify && !CanReadBack(job)) {
+    DbShowMessage("Table '" + job.tableName + "': files of format " + format->name +
+                  " cannot be read back to verify them.");
     return result;
   }
-  OutputBuffer& out = file.out();
   const TableHead head{job, quotedTable, select, columns, count, rules};
-  writer->Begin(head, out);
+  std::vector<std::unique_ptr<PartFile>> parts;
+  std::unique_ptr<TableWriter> writer;
+  // Each part is a whole file: its own writer gives it the head and, at its end, the tail.
+  auto beginPart = [&]() -> OutputBuffer* {
+    auto part = std::make_unique<PartFile>();
+    part->result.part = job.splits() ? static_cast<std::int32_t>(parts.size()) + 1 : 0;
+    std::string fileName = PatternFileName(job, fileStem, part->result.part);
+    part->result.path = PathInFolder(job.outputFolder, fileName);
+    if (!part->file.Open(job.outputFolder, fileName)) {
+      DbShowMessage(part->file.failure());
+      return nullptr;
+    }
+    OutputBuffer& out = part->file.out();
+    out.Compress(job.compression);
+    if (job.manifest) out.TakeDigest();
+    writer = format->makeWriter();
+    writer->Begin(head, out);
+    parts.push_back(std::move(part));
+    return &out;
+  };
+  OutputBuffer* out = beginPart();
+  if (out == nullptr) return result;
+  bool partsFailed = false;
   {
     Query query(select);
     if (!query.ok()) return result;
@@ -209,14 +290,31 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
           if (!ReadWholeValues(query.cursor(), columns, count)) break;
           fetched = anyWhole = true;
         }
+        // A part ends before a row that would go past a limit, never after the last row, so
+        // that no part is empty.
+        PartFile* part = parts.back().get();
+        bool full =
+            part->result.rows > 0 && ((job.splitRows > 0 && part->result.rows >= job.splitRows) ||
+                                      (job.splitBytes > 0 && out->size() >= job.splitBytes));
+        if (full) {
+          writer->End(*out);
+          if (!FinishPart(job, *part, columns, count) || (out = beginPart()) == nullptr) {
+            partsFailed = true;
+            break;
+          }
+          part = parts.back().get();
+        }
         ++row;
+        ++part->result.rows;
         if (row % 10 == 0 && job.rowStatusText) {
           job.rowStatusText->SetText(RowStatus(row, job.rowCount));
         }
-        writer->Row(columns, count, out);
+        writer->Row(columns, count, *out);
+        if (job.verify) part->fetched.AddFetchedRow(job, columns, count);
         if (job.rowProgress) job.rowProgress->StepIt();
-        // The file is lost after a failed write; reading on would only take time.
-        if (out.error() != 0) break;
+        // The file is lost after a failed write or a value the writer could not write;
+        // reading on would only take time.
+        if (out->error() != 0 || watch.failed()) break;
         if (row % kRowsBetweenCancelChecks == 0 && job.cancel &&
             job.cancel->CancelledWithinTable()) {
           result.cancelled = true;
@@ -229,42 +327,77 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
       result.rows = row;
     }
   }
-  writer->End(out);
+  if (!partsFailed) writer->End(*out);
 
-  if (watch.failed() || result.cancelled) {
-    file.Abandon();
+  // A failed table leaves none of its parts: every part keeps its temporary name until all
+  // are written and read back.
+  if (watch.failed() || result.cancelled || partsFailed ||
+      !FinishPart(job, *parts.back(), columns, count)) {
+    for (auto& part : parts) part->file.Abandon();
     return result;
   }
-  if (!file.Commit()) {
-    DbShowMessage(file.failure());
+  for (auto& part : parts) {
+    if (part->file.Commit()) continue;
+    DbShowMessage(part->file.failure());
+    for (auto& other : parts) other->file.Abandon();
     return result;
   }
-  result.bytes = out.size();
+  for (auto& part : parts) {
+    result.bytes += part->result.bytes;
+    result.files.push_back(part->result);
+  }
   result.ok = true;
   return result;
 }
 
+namespace {
+
+// The query as a table of the statements: in parentheses with a name, which PostgreSQL wants,
+// and a line end before the parenthesis, which a "--" comment at its end cannot take in. A
+// ";" after it would end the statement early.
+std::string QuerySource(std::string sql) {
+  while (!sql.empty() &&
+         (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+    sql.pop_back();
+  return "(" + sql + "\n) q";
+}
+
+}  // namespace
+
 TableResult ExportTable(ExportJob& job) {
   MessageWatch watch;
   NameRules rules = SessionNameRules();
-  std::string quotedTable = QuoteTableName(job.tableName, rules);
-  // The script is run back into a database like the one it came from.
-  job.sqlDialect = rules.dialect;
+  const bool isQuery = !job.querySql.empty();
+  // A query's rows go into the table of its name; the statements read them from the query.
+  std::string quotedTable =
+      isQuery ? QuoteName(job.tableName, rules) : QuoteTableName(job.tableName, rules);
+  std::string source = isQuery ? QuerySource(job.querySql) : quotedTable;
+  // The script is run back into a database like the one it came from, unless it is for another.
+  job.sqlDialect = job.target.value_or(rules.dialect);
   // Taken before anything can fail, so that a table's file name does not depend on whether
   // an earlier table of the run was written.
-  std::string fileName = ClaimTableFileName(job);
+  std::string fileStem = ClaimTableFileStem(job);
+  TableResult result;
+  result.table = job.tableName;
+  if (fileStem.empty()) {
+    DbShowMessage("Table '" + job.tableName + "': the file name pattern '" + job.fileNamePattern +
+                  "' gives it the file of another table; put {table} in it.");
+    return result;
+  }
+  result.path =
+      PathInFolder(job.outputFolder, PatternFileName(job, fileStem, job.splits() ? 1 : 0));
 
-  job.rowCount = CountTableRows(quotedTable, job.whereClause);
+  // A query is exported as it stands: the run's row condition and ordering are the tables'.
+  const std::string condition = isQuery ? std::string() : job.whereClause;
+  job.rowCount = CountTableRows(source, condition);
   if (job.rowProgress) {
     job.rowProgress->SetRange(0, job.rowCount);
     job.rowProgress->SetStep(1);
   }
-  TableResult result;
-  result.path = PathInFolder(job.outputFolder, fileName);
   if (watch.failed()) return result;
 
   std::vector<ColumnInfo> columns;
-  std::int32_t count = DescribeTable(quotedTable, columns);
+  std::int32_t count = DescribeTable(source, columns);
   if (watch.failed()) return result;
   if (count == 0) {
     DbShowMessage("Table '" + job.tableName + "' has no columns to export.");
@@ -279,19 +412,29 @@ TableResult ExportTable(ExportJob& job) {
                   "' has DATE columns and the date format is empty: no date could be written.");
     return result;
   }
-  std::string select = BuildSelect(job, quotedTable, columns.data(), count, rules);
-  return WriteTableFile(job, fileName, select, quotedTable, columns.data(), count, rules);
+  std::string select = SelectFrom(job, source, columns.data(), count, rules, condition,
+                                  isQuery ? std::string() : job.orderByClause);
+  return WriteTableFile(job, fileStem, select, quotedTable, columns.data(), count, rules);
 }
 
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events) {
   ExportRun run;
+  const std::time_t started = std::time(nullptr);
   job.cancel = cancel;
+  const auto tables = static_cast<std::int32_t>(job.tableNames.size());
   for (std::int32_t i = 0; i < job.tableCount(); ++i) {
     if (cancel && cancel->Cancelled()) {
       run.cancelled = true;
       break;
     }
-    job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+    if (i < tables) {
+      job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+      job.querySql.clear();
+    } else {
+      const NamedQuery& query = job.queries[static_cast<std::size_t>(i - tables)];
+      job.tableName = query.name;
+      job.querySql = query.sql;
+    }
     if (events.starting) events.starting(i);
     TableResult result = ExportTable(job);
     if (!result.ok) ++run.failed;
@@ -301,5 +444,8 @@ ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& e
     if (run.cancelled) break;
   }
   job.cancel = nullptr;
+  job.querySql.clear();
+  // A manifest that cannot be written has been reported, which fails the run.
+  if (job.manifest && !run.cancelled) WriteManifest(job, run, started);
   return run;
 }

@@ -11,13 +11,24 @@
 #include <string>
 #include <vector>
 
+// One file of a table: the table whole, or one of its parts.
+struct FileResult {
+  std::string path;         // with its folder
+  std::int32_t part = 0;    // 1, 2 ... ; 0 for a table written whole
+  std::int64_t rows = 0;    // rows in this file
+  std::uint64_t bytes = 0;  // size of the file, compressed when it is
+  std::string sha256;       // of the file's bytes, when the job writes a manifest
+};
+
 // What one table's export came to, for a summary; the progress dialog ignores it.
 struct TableResult {
   std::int64_t rows = 0;    // rows written
-  std::uint64_t bytes = 0;  // size of the file
-  bool ok = false;          // no failure was reported and the file has its real name
+  std::uint64_t bytes = 0;  // size of the files
+  bool ok = false;          // no failure was reported and the files have their real names
   bool cancelled = false;   // stopped between rows at the run's cancel check: no file
-  std::string path;         // the file, with its folder
+  std::string path;         // the (first) file, with its folder
+  std::string table = {};   // the table or query as job.tableName had it
+  std::vector<FileResult> files = {};  // every file written, in part order; none when not ok
 };
 
 // What the display hears of each table of a run; either may be empty.
@@ -32,13 +43,15 @@ struct ExportRun {
   bool cancelled = false;           // the cancel check stopped the run
 };
 
-// Exports the job's tables one after another. The cancel check (may be null) is asked before
+// Exports the job's tables, then its queries, one after another; with job.manifest, ends with
+// MANIFEST.json of the files written. The cancel check (may be null) is asked before
 // each table and, through job.cancel, between its rows; a table stopped in its rows leaves no
 // file and no message, and counts as failed.
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events);
 
-// Exports the table that job.tableName names into the job's output folder, under a file name
-// that no earlier table of the run has taken, and sets job.rowCount. Any failure is shown through
+// Exports the table that job.tableName names (or, when job.querySql is set, the rows of that
+// query as the table of that name) into the job's output folder, under a file name that no
+// earlier table of the run has taken, and sets job.rowCount. Any failure is shown through
 // DbShowMessage and ends this table only: the logon stays for the next one.
 TableResult ExportTable(ExportJob& job);
 
@@ -58,9 +71,11 @@ std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
 // Reserves the fetch buffers and defines every column by position.
 void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count);
 
-// Writes the whole file, fileName in the job's output folder; result.ok only when it has its
-// real name.
-TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const std::string& select,
+// Writes the table's files, named by PatternFileName with fileStem, in the job's output
+// folder: one, or the parts the job's split limits make, each a whole file with its own head
+// and tail; with job.verify each is read back before any takes its real name. result.ok only
+// when all have their real names.
+TableResult WriteTableFile(ExportJob& job, const std::string& fileStem, const std::string& select,
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
                            const NameRules& rules);
 

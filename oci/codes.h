@@ -15,6 +15,7 @@ enum OraType : std::int16_t {
   kTypeRowid = 11,               // ROWID, as describe reports it
   kTypeDate = 12,                // DATE
   kTypeRaw = 23,                 // RAW
+  kTypeAnyData = 58,             // ANYDATA: each value holds a type of its own (Field::type)
   kTypeLongRaw = 24,             // LONG RAW
   kTypeChar = 96,                // CHAR, NCHAR: fetched blank-padded to the declared size
   kTypeBinaryFloat = 100,        // BINARY_FLOAT

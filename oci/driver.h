@@ -10,6 +10,9 @@
 //   SELECT count(*) FROM all_users
 //   SELECT table_name FROM all_tables WHERE owner = 'S' ORDER BY table_name
 //   SELECT count(*) FROM all_tables WHERE owner = 'S'      the tables the session may read
+//   SELECT COUNT(*) FROM session_schema_privs WHERE schema = 'S'
+//                                     optional: the schemas granted to the session whole, as in
+//                                     Oracle 23ai; without it (942) all_users is asked instead
 //   SELECT COUNT(*) FROM t [WHERE condition]               the condition is the user's text
 //   SELECT * FROM t                                        prepared for describe only
 //   SELECT a, ROWIDTOCHAR(r), TO_CHAR(d,'fmt') FROM t [WHERE ...] [ORDER BY ...]
@@ -36,6 +39,8 @@
 //   one statement, 1722 for a value that is not a number, 3113 when the connection breaks
 //   during a call and 3114 on every call after. The call interface raises the rest itself
 //   (1007 past the select list, 1405, 1406, 1001, 1012, ...).
+// - A column whose values each keep a type of their own (SQLite's) is described as
+//   kTypeAnyData, and each value's Field::type says which.
 // - Session::Folding and Session::Dialect: how bare names fold, so that the engine knows which
 //   names to quote, and which SQL the scripts written from the rows must say.
 //
@@ -81,6 +86,10 @@ struct Field {
   const char* data = nullptr;
   std::size_t size = 0;
   bool isNull = true;
+  // Of a kTypeAnyData column, the type the value holds: kTypeNumber for an integer,
+  // kTypeBinaryDouble for a real (its text has a "." or an exponent), kTypeVarchar2 for a
+  // text, kTypeBlob for a blob in hex; 0 for a column of one type.
+  std::int16_t type = 0;
 };
 
 class Statement {
@@ -139,6 +148,7 @@ struct DriverRegistration {
   HostFormFunction hostForm = nullptr;      // null: no host string written out leads here
   bool hostFormLast = false;                // tried after every other driver's form (the local
                                             // folder, which takes any path)
+  bool takesPassword = true;                // false: the logon uses none, so none is asked for
 };
 
 // Programs register their drivers at start (oci/drivers.h), so that the call interface knows

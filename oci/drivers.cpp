@@ -2,6 +2,7 @@
 
 #include "oci/driver.h"
 #include "oci/local/local_host_string.h"
+#include "oci/local/sqlite_file_driver.h"
 #include "oci/odbc/odbc_host_string.h"
 #include "oci/odbc/odbc_module.h"
 #include "oci/pg/pg_host_string.h"
@@ -97,6 +98,8 @@ void RegisterBuiltinDrivers() {
   RegisterDriver(LocalDriver());
   RegisterDriver(PgDriver(&ModuleLogon<kPgModule>));
   RegisterDriver(OdbcDriver(&ModuleLogon<kOdbcModule>));
+  // An existing file, before the local folder's form takes it as a folder.
+  RegisterDriver(SqliteFileDriver());
 }
 
 }  // namespace oci

@@ -167,4 +167,14 @@ Status ResolveHostString(std::string_view host, HostTarget& target) {
   return Fail(kOraUnresolvedHost, std::string(host));
 }
 
+bool LogonTakesPassword(std::string_view host) {
+  HostTarget target;
+  // A host string that names nothing fails the logon whatever the password.
+  if (!ResolveHostString(host, target).ok()) return true;
+  for (const DriverRegistration& driver : RegisteredDrivers()) {
+    if (driver.name == target.driver) return driver.takesPassword;
+  }
+  return true;
+}
+
 }  // namespace oci

@@ -19,6 +19,10 @@ std::string ExpandHome(std::string_view path);
 // 12154 when the host string names nothing.
 Status ResolveHostString(std::string_view host, HostTarget& target);
 
+// False when the host string leads to a driver that uses no password (a plain SQLite file),
+// so that no one is asked for one.
+bool LogonTakesPassword(std::string_view host);
+
 // Takes in the driver's host-string forms and alias keys; RegisterDriver calls it.
 void RegisterHostForms(const DriverRegistration& driver);
 

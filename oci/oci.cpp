@@ -57,6 +57,7 @@ struct Cursor {
   bool endOfRows = false;
   bool onRow = false;           // a fetch delivered the current row, whose values can be read
   std::vector<Define> defines;  // by position - 1
+  std::vector<std::int16_t*> valueTypes;  // by position - 1: odefty's, null for none
 };
 
 struct LastError {
@@ -279,8 +280,11 @@ int PlaceRow(Cursor& cursor, std::size_t row) {
   int outcome = 0;
   for (std::size_t i = 0; i < cursor.defines.size(); ++i) {
     const Define& define = cursor.defines[i];
-    if (define.buffer == nullptr && define.indicators == nullptr) continue;
+    std::int16_t* types = i < cursor.valueTypes.size() ? cursor.valueTypes[i] : nullptr;
+    if (define.buffer == nullptr && define.indicators == nullptr && types == nullptr) continue;
     Field field = cursor.statement->Column(static_cast<int>(i));
+    if (types) types[row] = field.type != 0 ? field.type : cursor.columns[i].dbType;
+    if (define.buffer == nullptr && define.indicators == nullptr) continue;
     std::int16_t* indicator = define.indicators ? define.indicators + row : nullptr;
     std::uint16_t* length = define.lengths ? define.lengths + row : nullptr;
     std::uint16_t* code = define.codes ? define.codes + row : nullptr;
@@ -483,6 +487,7 @@ int oparse(OciArea* cursor, const char* statement, std::int32_t length, int defe
     state.endOfRows = false;
     state.onRow = false;
     state.defines.clear();
+    state.valueTypes.clear();
     cursor->rowsProcessed = 0;
     if (!state.parsed) return Fail(kOraNoStatementParsed);
     return deferred == 0 ? Prepare(state, logon) : Ok();
@@ -500,6 +505,17 @@ int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bu
     if (state.defines.size() < static_cast<std::size_t>(position)) state.defines.resize(position);
     state.defines[position - 1] =
         Define{buffer, bufferLength, externalType, indicators, lengths, codes};
+    return Ok();
+  });
+}
+
+int odefty(OciArea* cursor, std::int32_t position, std::int16_t* types) {
+  return CursorCall(cursor, kFnDefine, [&](Cursor& state, Logon&) {
+    if (position < 1) return Fail(kOraNotInSelectList);
+    if (state.valueTypes.size() < static_cast<std::size_t>(position)) {
+      state.valueTypes.resize(static_cast<std::size_t>(position));
+    }
+    state.valueTypes[static_cast<std::size_t>(position) - 1] = types;
     return Ok();
   });
 }

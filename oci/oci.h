@@ -64,6 +64,11 @@ int oparse(OciArea* cursor, const char* statement, std::int32_t length, int defe
 int odefin(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
            int externalType, int scale, std::int16_t* indicators, const char* format,
            int formatLength, int formatType, std::uint16_t* lengths, std::uint16_t* codes);
+// Where each fetch puts the type of the value at position, one entry per row as for the
+// indicators: for a column described as kTypeAnyData the type the value holds (kTypeNumber,
+// kTypeBinaryDouble, kTypeVarchar2, kTypeBlob), for any other column its described type.
+// It takes effect with an odefin of that position; a new parse forgets it.
+int odefty(OciArea* cursor, std::int32_t position, std::int16_t* types);
 // name is filled without a NUL; nameLength is its capacity in, the name's length out.
 int odescr(OciArea* cursor, std::int32_t position, std::int32_t* dbSize, std::int16_t* dbType,
            char* name, std::int32_t* nameLength, std::int32_t* displaySize, std::int16_t* precision,

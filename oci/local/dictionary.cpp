@@ -1,6 +1,7 @@
 // The data dictionary views: all_users lists every user; all_tables the tables the session
-// may read. A condition owner = '...' is handed to the table, so that only that one schema
-// is opened.
+// may read; session_schema_privs the schemas granted to the session, as Oracle 23ai's schema
+// privileges are. A condition owner = '...' is handed to all_tables, so that only that one
+// schema is opened.
 #include "oci/local/session_state.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace oci::local {
 
 namespace {
 
-enum class View { kUsers, kTables };
+enum class View { kUsers, kTables, kSchemaPrivileges };
 
 struct DictionaryTable : sqlite3_vtab {
   SessionState* state;
@@ -21,9 +22,9 @@ struct DictionaryTable : sqlite3_vtab {
 };
 
 struct Row {
-  std::string first;   // USERNAME or OWNER
+  std::string first;   // USERNAME, OWNER or PRIVILEGE
   long long id;        // USER_ID
-  std::string second;  // CREATED or TABLE_NAME
+  std::string second;  // CREATED, TABLE_NAME or SCHEMA
 };
 
 struct DictionaryCursor : sqlite3_vtab_cursor {
@@ -38,7 +39,8 @@ DictionaryTable* TableOf(sqlite3_vtab_cursor* cursor) {
 int Connect(sqlite3* db, void* aux, View view, sqlite3_vtab** table, char**) {
   const char* declaration =
       view == View::kUsers ? "CREATE TABLE x(USERNAME VARCHAR2(128), USER_ID NUMBER, CREATED DATE)"
-                           : "CREATE TABLE x(OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128))";
+      : view == View::kTables ? "CREATE TABLE x(OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128))"
+                              : "CREATE TABLE x(PRIVILEGE VARCHAR2(40), SCHEMA VARCHAR2(128))";
   int rc = sqlite3_declare_vtab(db, declaration);
   if (rc != SQLITE_OK) return rc;
   auto* t = new DictionaryTable{};
@@ -56,6 +58,11 @@ int ConnectUsers(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab**
 int ConnectTables(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** table,
                   char** error) {
   return Connect(db, aux, View::kTables, table, error);
+}
+
+int ConnectSchemaPrivileges(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** table,
+                            char** error) {
+  return Connect(db, aux, View::kSchemaPrivileges, table, error);
 }
 
 int Disconnect(sqlite3_vtab* table) {
@@ -139,6 +146,13 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int, sqlite3_valu
     }
     return SQLITE_OK;
   }
+  if (table->view == View::kSchemaPrivileges) {
+    // A grant lets the grantee read every table of the schema, now and later.
+    for (const std::string& owner : state->facts.granted) {
+      cursor->rows.push_back({"SELECT ANY TABLE", 0, owner});
+    }
+    return SQLITE_OK;
+  }
   std::vector<std::string> owners;
   if (idxNum == 1) {
     const unsigned char* owner = sqlite3_value_text(argv[0]);
@@ -213,6 +227,7 @@ sqlite3_module MakeModule(int (*connect)(sqlite3*, void*, int, const char* const
 
 const sqlite3_module kUsersModule = MakeModule(ConnectUsers);
 const sqlite3_module kTablesModule = MakeModule(ConnectTables);
+const sqlite3_module kSchemaPrivilegesModule = MakeModule(ConnectSchemaPrivileges);
 
 }  // namespace
 
@@ -220,7 +235,9 @@ bool RegisterDictionary(SessionState* state) {
   return sqlite3_create_module_v2(state->db, "ALL_USERS", &kUsersModule, state, nullptr) ==
              SQLITE_OK &&
          sqlite3_create_module_v2(state->db, "ALL_TABLES", &kTablesModule, state, nullptr) ==
-             SQLITE_OK;
+             SQLITE_OK &&
+         sqlite3_create_module_v2(state->db, "SESSION_SCHEMA_PRIVS", &kSchemaPrivilegesModule,
+                                  state, nullptr) == SQLITE_OK;
 }
 
 }  // namespace oci::local

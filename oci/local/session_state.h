@@ -40,7 +40,7 @@ struct SessionState {
   ~SessionState() { sqlite3_close_v2(db); }
 };
 
-// all_users and all_tables as read-only virtual tables of the session.
+// all_users, all_tables and session_schema_privs as read-only virtual tables of the session.
 bool RegisterDictionary(SessionState* state);
 
 }  // namespace oci::local

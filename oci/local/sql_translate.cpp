@@ -626,8 +626,63 @@ NameRoles FindNameRoles(const Cursor& sig) {
   return roles;
 }
 
+// Oracle's statement of many rows, INSERT ALL INTO t (c) VALUES (...) INTO t (c) VALUES (...)
+// SELECT 1 FROM DUAL, as SQLite's one INSERT with a VALUES list, when every INTO names the
+// same table and columns, as the scripts of an export do. Any other form is left for SQLite
+// to refuse.
+void RewriteInsertAll(const Cursor& sig, std::vector<std::string>& out,
+                      std::vector<std::string>& prefix, std::vector<std::string>& suffix) {
+  if (!IsWord(sig.At(0), "INSERT") || !IsWord(sig.At(1), "ALL") || !IsWord(sig.At(2), "INTO")) {
+    return;
+  }
+  struct Into {
+    std::size_t into;    // the INTO
+    std::size_t values;  // its VALUES
+  };
+  std::vector<Into> intos;
+  std::string firstTarget;
+  std::size_t k = 2;
+  while (IsWord(sig.At(k), "INTO")) {
+    std::size_t values = k + 1;
+    int depth = 0;
+    std::string target;
+    for (; values < sig.Count(); ++values) {
+      const Token& token = sig.At(values);
+      depth += IsSymbol(token, '(') ? 1 : IsSymbol(token, ')') ? -1 : 0;
+      if (depth == 0 && IsWord(token, "VALUES")) break;
+      std::size_t i = sig.Index(values);
+      target += prefix[i] + out[i] + suffix[i] + ' ';
+    }
+    if (values == sig.Count() || !IsSymbol(sig.At(values + 1), '(')) return;
+    if (intos.empty()) firstTarget = target;
+    if (target != firstTarget) return;
+    intos.push_back({k, values});
+    k = Closing(sig, values + 1);
+    if (k == sig.Count()) return;
+    ++k;
+  }
+  const Token& one = sig.At(k + 1);
+  if (sig.Count() != k + 4 || !IsWord(sig.At(k), "SELECT") || one.type != TokenType::kNumber ||
+      one.text != "1" || !IsWord(sig.At(k + 2), "FROM") || !IsWord(sig.At(k + 3), "DUAL")) {
+    return;
+  }
+  auto clear = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i <= last; ++i) {
+      out[i].clear();
+      prefix[i].clear();
+      suffix[i].clear();
+    }
+  };
+  clear(sig.Index(1), sig.Index(1));
+  for (std::size_t n = 1; n < intos.size(); ++n) {
+    clear(sig.Index(intos[n].into), sig.Index(intos[n].values));
+    out[sig.Index(intos[n].into)] = ",";
+  }
+  clear(sig.Index(k), out.size() - 1);
+}
+
 bool IsDictionaryView(const std::string& name) {
-  return name == "ALL_TABLES" || name == "ALL_USERS";
+  return name == "ALL_TABLES" || name == "ALL_USERS" || name == "SESSION_SCHEMA_PRIVS";
 }
 
 StatementKind KindOf(const std::string& verb) {
@@ -771,6 +826,7 @@ Status TranslateStatement(std::string_view oracleSql, const SchemaLookup& lookup
   std::vector<std::string> prefix(tokens.size());
   std::vector<std::string> suffix(tokens.size());
   RewriteDateArithmetic(sig, out, prefix, suffix);
+  RewriteInsertAll(sig, out, prefix, suffix);
 
   std::size_t size = 0;
   for (std::size_t i = 0; i < out.size(); ++i)

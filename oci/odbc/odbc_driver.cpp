@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace oci {
@@ -23,8 +24,12 @@ namespace {
 constexpr std::size_t kBlockBytes = 1 << 20;  // what one block of rows should take, roughly
 constexpr SQLULEN kMaxBlockRows = 1000;
 constexpr SQLLEN kLongValueBytes = 1 << 16;  // bound for values of no known size
+// What a wide bound value costs in memory: its array is left unwritten, and a driver writes a
+// value's bytes only, so that mostly its first page is ever touched.
+constexpr SQLLEN kTouchedBytes = 4096;
 constexpr SQLLEN kNumberBytes = 160;
-constexpr int kMaxCharBytes = 4;  // UTF-8: sizes come in characters, Oracle's in bytes
+constexpr int kMaxCharBytes = 4;               // UTF-8: sizes come in characters, Oracle's in bytes
+constexpr std::size_t kDateCacheSize = 20000;  // distinct dates kept per column
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -101,11 +106,23 @@ struct OdbcColumn {
   SQLSMALLINT sqlType = 0;
   std::string format;  // FormatDate's model
   SQLSMALLINT cType = SQL_C_CHAR;
-  SQLLEN width = 0;  // bytes of one bound value
-  std::vector<char> data;
+  SQLLEN width = 0;              // bytes of one bound value
+  std::unique_ptr<char[]> data;  // not zeroed: see kTouchedBytes
   std::vector<SQLLEN> indicators;
   std::string converted;  // the current row's value when it is not the driver's text
+  // A date's text by its fields: tables repeat their dates, and formatting one costs more
+  // than finding it.
+  std::unordered_map<std::uint64_t, std::string> dates;
 };
+
+std::uint64_t DateKey(const SQL_TIMESTAMP_STRUCT& stamp) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(stamp.year)) << 40 |
+         static_cast<std::uint64_t>(stamp.month & 0xff) << 32 |
+         static_cast<std::uint64_t>(stamp.day & 0xff) << 24 |
+         static_cast<std::uint64_t>(stamp.hour & 0xff) << 16 |
+         static_cast<std::uint64_t>(stamp.minute & 0xff) << 8 |
+         static_cast<std::uint64_t>(stamp.second & 0xff);
+}
 
 bool IsDateType(SQLSMALLINT type) {
   return type == SQL_TYPE_DATE || type == SQL_TYPE_TIMESTAMP || type == SQL_DATE ||
@@ -444,7 +461,8 @@ class OdbcStatement : public Statement {
     if (!Succeeded(SQLNumResultCols(statement_.handle, &count))) {
       return connection_->StatementFailure(statement_.handle);
     }
-    columns_.assign(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)), {});
+    columns_.clear();
+    columns_.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
     fields_.assign(columns_.size(), {});
     for (SQLSMALLINT i = 0; i < count; ++i) {
       OdbcColumn& column = columns_[static_cast<std::size_t>(i)];
@@ -471,7 +489,9 @@ class OdbcStatement : public Statement {
   // Column-wise arrays of a block's rows, as many rows as make about kBlockBytes.
   Status Bind() {
     SQLLEN rowBytes = 0;
-    for (const OdbcColumn& column : columns_) rowBytes += column.width + sizeof(SQLLEN);
+    for (const OdbcColumn& column : columns_) {
+      rowBytes += std::min(column.width, kTouchedBytes) + sizeof(SQLLEN);
+    }
     blockRows_ = std::clamp<SQLULEN>(kBlockBytes / std::max<SQLLEN>(rowBytes, 1), 1, kMaxBlockRows);
     rowStatus_.assign(blockRows_, 0);
     SQLHSTMT h = statement_.handle;
@@ -485,10 +505,10 @@ class OdbcStatement : public Statement {
     SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       OdbcColumn& column = columns_[i];
-      column.data.assign(static_cast<std::size_t>(column.width) * blockRows_, 0);
+      column.data.reset(new char[static_cast<std::size_t>(column.width) * blockRows_]);
       column.indicators.assign(blockRows_, 0);
       if (!Succeeded(SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), column.cType,
-                                column.data.data(), column.width, column.indicators.data()))) {
+                                column.data.get(), column.width, column.indicators.data()))) {
         return connection_->StatementFailure(h);
       }
     }
@@ -526,7 +546,7 @@ class OdbcStatement : public Statement {
         field = {};
         continue;
       }
-      const char* value = column.data.data() + r * static_cast<std::size_t>(column.width);
+      const char* value = column.data.get() + r * static_cast<std::size_t>(column.width);
       if (column.cType == SQL_C_CHAR && (indicator == SQL_NO_TOTAL || indicator >= column.width)) {
         field = {};
         failed_ = true;
@@ -546,13 +566,23 @@ class OdbcStatement : public Statement {
         case ValueKind::FormatDate: {
           SQL_TIMESTAMP_STRUCT stamp;
           std::memcpy(&stamp, value, sizeof stamp);
+          const std::uint64_t key = DateKey(stamp);
+          if (auto found = column.dates.find(key); found != column.dates.end()) {
+            field = {found->second.data(), found->second.size(), false};
+            continue;
+          }
           OracleDate date;
           status = DateFromOdbc(stamp, date);
           if (status.ok() && column.kind == ValueKind::Date) column.converted = StorageText(date);
           if (status.ok() && column.kind == ValueKind::FormatDate) {
             status = FormatDate(date, column.format, column.converted);
           }
-          break;
+          if (!status.ok()) break;
+          // a value given out stays valid until the next fetch: only a later row clears
+          if (column.dates.size() >= kDateCacheSize) column.dates.clear();
+          const std::string& kept = column.dates.emplace(key, column.converted).first->second;
+          field = {kept.data(), kept.size(), false};
+          continue;
         }
       }
       if (!status.ok()) {

@@ -158,15 +158,19 @@ TEST_F(Connection, AQueryReportsItsFailureOnceAndClosesWhatItOpened) {
     const char* name;
     bool logOn;
     const char* statement;
-    int rows;              // fetched, when it ran
-    const char* reported;  // the start of the one message; empty for none
+    std::uint16_t unreported;  // the failure the caller expects and reads itself
+    int rows;                  // fetched, when it ran
+    const char* reported;      // the start of the one message; empty for none
   };
   const Case cases[] = {
-      {"rows to their end", true, "SELECT NAME FROM PERSON ORDER BY ID", 3, ""},
-      {"a missing table", true, "SELECT NAME FROM NO_SUCH_TABLE", 0,
+      {"rows to their end", true, "SELECT NAME FROM PERSON ORDER BY ID", 0, 3, ""},
+      {"a missing table", true, "SELECT NAME FROM NO_SUCH_TABLE", 0, 0,
+       "ORACLE Error when processing OCI function OEXEC, OEXN\nORA-00942"},
+      {"a missing table expected", true, "SELECT NAME FROM NO_SUCH_TABLE", 942, 0, ""},
+      {"another failure than the one expected", true, "SELECT NAME FROM NO_SUCH_TABLE", 904, 0,
        "ORACLE Error when processing OCI function OEXEC, OEXN\nORA-00942"},
       {"no logon: the cursor is never opened, so not closed", false, "SELECT NAME FROM PERSON", 0,
-       "ORACLE Error when processing OCI function OOPEN\nORA-01012"},
+       0, "ORACLE Error when processing OCI function OOPEN\nORA-01012"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,9 +182,11 @@ TEST_F(Connection, AQueryReportsItsFailureOnceAndClosesWhatItOpened) {
       char name[21];
       std::int16_t indicator = 0;
       query.Define(1, name, sizeof name, 5, &indicator);
-      if (query.Execute()) {
+      if (query.Execute(c.unreported)) {
         while (query.Fetch()) ++rows;
         query.ReportUnlessEndOfRows();
+      } else if (c.unreported != 0) {
+        EXPECT_EQ(query.returnCode(), 942);
       }
       EXPECT_EQ(query.ok(), std::string(c.reported).empty());
     }

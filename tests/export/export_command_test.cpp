@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,10 @@ class ExportCommand : public ::testing::Test {
                     " EMPTY --password-stdin"),
               0);
     ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP EMPTY"), 0);
+    // A user whose schema SHOP may not read.
+    ASSERT_EQ(Shell("echo lonely-pw | " MORLIN_DB_PROGRAM " add-user " + database +
+                    " LONELY --password-stdin"),
+              0);
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
@@ -81,12 +86,15 @@ class ExportCommand : public ::testing::Test {
     fs::remove_all(out);
   }
 
-  // Runs morlin-export with the password on standard input; prefix runs before it in the
-  // same shell (a limit, a trap).
-  Outcome Export(const std::string& arguments, const std::string& prefix = "") {
+  // Runs morlin-export as user (whose password is its name in lower case with "-pw") with
+  // the password on standard input; prefix runs before it in the same shell (a limit, a trap).
+  Outcome Export(const std::string& arguments, const std::string& prefix = "",
+                 const std::string& user = "SHOP") {
     fs::path stdoutFile = folder / "stdout", stderrFile = folder / "stderr";
-    std::string command = prefix + "echo shop-pw | SOURCE_DATE_EPOCH=899456707 " +
-                          MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
+    std::string password;
+    for (char c : user) password += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string command = prefix + "echo " + password + "-pw | SOURCE_DATE_EPOCH=899456707 " +
+                          MORLIN_EXPORT_PROGRAM " --user " + user + " --host " + database +
                           " --password-stdin --output-dir " + out.string() + " " + arguments +
                           " >" + stdoutFile.string() + " 2>" + stderrFile.string();
     Outcome outcome;
@@ -236,6 +244,7 @@ TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
 
 struct StatusCase {
   const char* name;
+  const char* user;
   const char* arguments;
   int status;
   const char* message;  // on standard error, or "" for none
@@ -244,15 +253,18 @@ struct StatusCase {
 // Nothing that lost data or found nothing to look at is a success.
 TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
   const StatusCase cases[] = {
-      {"missing schema", "--schema NOSUCH --all-tables", 1,
+      {"missing schema", "SHOP", "--schema NOSUCH --all-tables", 1,
        "schema NOSUCH does not exist or is not visible"},
-      {"empty schema that may be read", "--schema EMPTY --all-tables", 0, ""},
-      {"own schema", "--all-tables --format csv", 0, ""},
-      {"empty date format", "--table PERSON --date-format \"\"", 2,
+      {"existing schema not granted", "SHOP", "--schema LONELY --all-tables", 1,
+       "schema LONELY does not exist or is not visible"},
+      {"granted empty schema", "SHOP", "--schema EMPTY --all-tables", 0, ""},
+      {"own empty schema", "EMPTY", "--all-tables", 0, ""},
+      {"own schema", "SHOP", "--all-tables --format csv", 0, ""},
+      {"empty date format", "SHOP", "--table PERSON --date-format \"\"", 2,
        "--date-format: the format model may not be empty"},
   };
   for (const StatusCase& c : cases) {
-    Outcome outcome = Export(c.arguments);
+    Outcome outcome = Export(c.arguments, "", c.user);
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
     if (*c.message == '\0') {
       EXPECT_EQ(outcome.err, "") << c.name;
@@ -327,6 +339,9 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   EXPECT_EQ(Export("").status, 2) << "no table named";
   EXPECT_EQ(Export("--table A --all-tables").status, 2);
   EXPECT_EQ(Export("--table A --format xml").status, 2);
+  EXPECT_EQ(Export("--table A --target oracle8").status, 2);
+  EXPECT_EQ(Export("--table A --rows-per-insert 0").status, 2);
+  EXPECT_EQ(Export("--table A --commit-every -1").status, 2);
   EXPECT_EQ(Shell("echo wrong | " MORLIN_EXPORT_PROGRAM " --user SHOP --host " + database +
                   " --password-stdin --table PERSON --output-dir " + out.string() +
                   " 2>/dev/null >/dev/null"),
@@ -341,13 +356,126 @@ TEST_F(ExportCommand, UsageErrorsAndHelp) {
   fs::path helpFile = folder / "help";
   EXPECT_EQ(Shell(MORLIN_EXPORT_PROGRAM " --help >" + helpFile.string()), 0);
   std::string text = ReadFile(helpFile);
-  for (const char* option :
-       {"--user", "--host", "--password-stdin", "--password-file", "--schema", "--table",
-        "--all-tables", "--format", "--delete-first", "--add-commit", "--where", "--order-by",
-        "--date-format", "--field-delimiter", "--string-delimiter", "--no-select-in-header",
-        "--output-dir", "--quiet"}) {
+  for (const char* option : {"--user",
+                             "--host",
+                             "--password-stdin",
+                             "--password-file",
+                             "--schema",
+                             "--table",
+                             "--all-tables",
+                             "--format",
+                             "--delete-first",
+                             "--add-commit",
+                             "--where",
+                             "--order-by",
+                             "--date-format",
+                             "--field-delimiter",
+                             "--string-delimiter",
+                             "--no-select-in-header",
+                             "--output-dir",
+                             "--quiet",
+                             "--compress",
+                             "--file-name",
+                             "--split-rows",
+                             "--split-bytes",
+                             "--query",
+                             "--manifest",
+                             "--verify",
+                             "--target",
+                             "--rows-per-insert",
+                             "--commit-every"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
+}
+
+// The file options as written on the command line: a query alone, sizes with their units, a
+// compression named in any case, and the usage errors of each.
+TEST_F(ExportCommand, TheFileOptionsReachTheFiles) {
+  Outcome files = Export(
+      "--query \"recent=SELECT N FROM LARGE WHERE N > 19998\" --table ALPHA --compress ZSTD "
+      "--manifest --verify --split-rows 15000 --file-name \"{schema}.{table}.{part}{ext}\"");
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{".RECENT.1.SQL.zst", "MANIFEST.json",
+                                                    "SHOP.ALPHA.1.SQL.zst"}));
+  EXPECT_NE(ReadFile(out / "MANIFEST.json").find("\"table\": \"RECENT\", \"part\": 1, \"rows\": 2"),
+            std::string::npos);
+
+  fs::remove_all(out);
+  Outcome parts = Export("--table LARGE --format csv --split-bytes 512K --quiet");
+  EXPECT_EQ(parts.status, 0) << parts.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"LARGE_1.CSV", "LARGE_2.CSV"}));
+  EXPECT_GE(fs::file_size(out / "LARGE_1.CSV"), 512u * 1024);
+  EXPECT_LT(fs::file_size(out / "LARGE_1.CSV"), 512u * 1024 + 100);
+
+  for (const char* wrong :
+       {"--query recent", "--query \"=SELECT 1\"", "--query recent=", "--table A --compress rar",
+        "--table A --split-rows -1", "--table A --split-bytes lots"}) {
+    Outcome outcome = Export(wrong);
+    EXPECT_EQ(outcome.status, 2) << wrong << outcome.err;
+  }
+}
+
+// The CSV that other tools read and JSON Lines, each with its own date default, and the
+// choices that cannot work refused before anything is read.
+TEST_F(ExportCommand, Rfc4180AndJsonLinesFilesAndTheirUsageErrors) {
+  Outcome csv = Export("--table PERSON --format csv --csv-dialect rfc4180");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"),
+            "ID,NAME,BORN,HOME,NOTE\r\n"
+            "1,O'Neil,1961-03-02 08:15:30,,\"line 1\nline 2\"\r\n"
+            "2.5,Smith,,0000000F.0000.0002,50% off\r\n");
+
+  Outcome marked = Export(
+      "--table PERSON --format csv --csv-dialect rfc4180 --null \"\\N\" --no-header --bom "
+      "--encoding utf-8 --where \"ID > 3\"");
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"), "\xEF\xBB\xBF");
+
+  Outcome nulls = Export(
+      "--table PERSON --format csv --csv-dialect rfc4180 --null \"\\N\" "
+      "--no-header --where \"ID = 2.5\" --date-format YYYY");
+  EXPECT_EQ(nulls.status, 0) << nulls.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.CSV"), "2.5,Smith,\\N,0000000F.0000.0002,50% off\r\n");
+
+  Outcome jsonl = Export("--table PERSON --format jsonl");
+  EXPECT_EQ(jsonl.status, 0) << jsonl.err;
+  EXPECT_EQ(ReadFile(out / "PERSON.JSONL"),
+            "{\"ID\":1,\"NAME\":\"O'Neil\",\"BORN\":\"1961-03-02T08:15:30\",\"HOME\":null,"
+            "\"NOTE\":\"line 1\\nline 2\"}\n"
+            "{\"ID\":2.5,\"NAME\":\"Smith\",\"BORN\":null,\"HOME\":\"0000000F.0000.0002\","
+            "\"NOTE\":\"50% off\"}\n");
+
+  struct Usage {
+    const char* options;
+    const char* message;
+  };
+  fs::remove_all(out);
+  const Usage usages[] = {
+      {"--format sql --bom", "morlin-export: --bom: only for --format csv\n"},
+      {"--format jsonl --csv-dialect rfc4180",
+       "morlin-export: --csv-dialect: only for --format csv\n"},
+      {"--format csv --quote-all",
+       "morlin-export: Quoting every string needs the RFC 4180 dialect.\n"},
+      {"--format csv --csv-dialect rfc4180 --string-delimiter \"\"",
+       "morlin-export: RFC 4180 CSV needs a string delimiter of one character: the quote.\n"},
+      {"--format csv --encoding UTF-16",
+       "morlin-export: The encoding 'UTF-16' does not keep ASCII as it is, so the delimiters "
+       "and line ends would not be in it.\n"},
+  };
+  for (const Usage& usage : usages) {
+    Outcome outcome = Export(std::string("--table PERSON ") + usage.options);
+    EXPECT_EQ(outcome.status, 2) << usage.options;
+    EXPECT_EQ(outcome.err, usage.message) << usage.options;
+  }
+  EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "a usage error writes nothing";
+
+  // The read-back check knows the classic CSV only: an RFC 4180 file is refused, not passed
+  // unread or failed on values it would misread.
+  Outcome verified = Export("--table PERSON --format csv --csv-dialect rfc4180 --verify");
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.err.find("cannot be read back to verify them"), std::string::npos)
+      << verified.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
 
 // A job saved by one run and read by the next writes the same files; what the command line
@@ -383,6 +511,36 @@ TEST_F(ExportCommand, SavedJobsRunAgain) {
   Outcome odd = Export("--job " + (folder / "odd.job").string());
   EXPECT_EQ(odd.status, 2);
   EXPECT_NE(odd.err.find("colour"), std::string::npos) << odd.err;
+}
+
+// The newer options go into a saved job and come back: the files of the second run are the
+// first run's, byte for byte.
+TEST_F(ExportCommand, SavedJobsKeepTheFileSqlAndCsvOptions) {
+  const std::string runs[] = {
+      "--table PERSON --format csv --csv-dialect rfc4180 --null NULL --quote-all --no-header "
+      "--bom --compress gzip --file-name {schema}-{table}{ext} --manifest",
+      "--table PERSON --table LARGE --target postgres --rows-per-insert 3 --commit-every 2 "
+      "--split-rows 5000",
+      "--query \"few=SELECT ID FROM PERSON\" --format jsonl --compress zstd",
+      "--table LARGE --verify --split-bytes 64K",
+  };
+  for (const std::string& run : runs) {
+    const fs::path job = folder / "newer.job";
+    fs::remove_all(out);
+    Outcome saved = Export(run + " --save-job " + job.string());
+    ASSERT_EQ(saved.status, 0) << run << "\n" << saved.err;
+    const fs::path first = folder / "out-newer-first";
+    fs::remove_all(first);
+    fs::rename(out, first);
+    Outcome again = Export("--job " + job.string());
+    ASSERT_EQ(again.status, 0) << run << "\n" << again.err << ReadFile(job);
+    ASSERT_EQ(Entries(out), Entries(first)) << run << "\n" << ReadFile(job);
+    for (const std::string& name : Entries(out)) {
+      // The manifest holds the run's start time.
+      if (name == "MANIFEST.json") continue;
+      EXPECT_EQ(ReadFile(out / name), ReadFile(first / name)) << run << ": " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -87,10 +87,20 @@ std::vector<std::string> StoredRows(const fs::path& file) {
   return rows;
 }
 
-TEST(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
+// The options of each run beside those that every run takes.
+struct RoundTripCase {
+  const char* name;
+  const char* options;
+};
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
   ::setenv("MORLIN_TEST_WEAK_PASSWORD_HASH", "1", 1);
   ::setenv("SOURCE_DATE_EPOCH", "899456707", 1);
-  fs::path folder = fs::temp_directory_path() / ("morlin-round-trip-" + std::to_string(::getpid()));
+  fs::path folder =
+      fs::temp_directory_path() /
+      ("morlin-round-trip-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::string first = (folder / "first").string(), second = (folder / "second").string();
@@ -104,10 +114,8 @@ TEST(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
   auto exportSchema = [&](const std::string& database, const std::string& schema,
                           const fs::path& out) {
     return Shell("echo demo-pw | " MORLIN_EXPORT_PROGRAM " --user \"" + schema + "\" --host " +
-                 database +
-                 " --password-stdin --all-tables --delete-first --add-commit --quiet "
-                 "--output-dir " +
-                 out.string());
+                 database + " --password-stdin --all-tables --delete-first --add-commit --quiet " +
+                 GetParam().options + " --output-dir " + out.string());
   };
   const std::vector<std::string> schemas = {"SHOP", "HR", "O'HARA"};
   for (std::size_t i = 0; i < schemas.size(); ++i) {
@@ -143,5 +151,16 @@ TEST(RoundTrip, EveryDemoTableComesBackWithEveryByte) {
   }
   fs::remove_all(folder);
 }
+
+// The large demo table fills many statements of many rows and commits between them; an Oracle
+// target writes text beyond ASCII as it stands and the tables without their schema.
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RoundTrip,
+    ::testing::Values(RoundTripCase{"OneRowPerInsert", ""},
+                      RoundTripCase{"ManyRowsPerInsert",
+                                    "--rows-per-insert 500 --commit-every 10000"},
+                      RoundTripCase{"OracleTarget",
+                                    "--target oracle --rows-per-insert 500 --commit-every 10000"}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& run) { return run.param.name; });
 
 }  // namespace

@@ -745,4 +745,190 @@ TEST(DialectScript, NamesStringsAndDatesInTheSourcesOwnSql) {
   }
 }
 
+// ---- Scripts for another database ----
+
+// The script after its header, written by the SQL writer for rows of values (nullptr: NULL).
+std::string ScriptBody(const ExportJob& job, const NameRules& source,
+                       std::vector<ColumnInfo>& columns,
+                       const std::vector<std::vector<const char*>>& rows) {
+  Captured captured;
+  SqlTableWriter writer;
+  auto count = static_cast<std::int32_t>(columns.size());
+  std::string quoted = QuoteTableName(job.tableName, source);
+  const TableHead head{job, quoted, "SELECT", columns.data(), count, source};
+  writer.Begin(head, captured.out);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      columns[i].whole = false;
+      if (row[i] == nullptr) {
+        SetNull(columns[i]);
+        continue;
+      }
+      SetValue(columns[i], row[i]);
+      // Longer than a fetch buffer: read whole, as the engine reads it.
+      if (std::strlen(row[i]) > 0xFFFF) {
+        columns[i].whole = true;
+        columns[i].wholeValue = row[i];
+      }
+    }
+    writer.Row(columns.data(), count, captured.out);
+  }
+  writer.End(captured.out);
+  std::string text = captured.Text();
+  return text.substr(text.find(" */\r\n\r\n") + 7);
+}
+
+ExportJob TargetJob(oci::SqlDialect target) {
+  ExportJob job;
+  job.tableName = "SCOTT.ITEMS";
+  job.target = target;
+  job.sqlDialect = target;
+  job.dateFormat = "YYYY-MM-DD HH24:MI:SS";
+  return job;
+}
+
+// From the local database: its upper-case names in the target's case, a keyword and a mixed
+// name quoted, no schema; apostrophes, a backslash, CR LF and UTF-8 in the target's strings;
+// the date as its literal; a ROWID as text where there is no CHARTOROWID.
+TEST(TargetScript, NamesStringsDatesAndRowidsInTheTargetsSql) {
+  struct Case {
+    const char* name;
+    oci::SqlDialect target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"oracle", oci::SqlDialect::Oracle,
+       "INSERT INTO ITEMS (ID,NAME,\"select\",\"Mixed\",BORN,RID) VALUES (1,'Zo\xC3\xAB "
+       "'||CHR(39)||'q'||CHR(39)||' \\'||CHR(13)||CHR(10),'x',NULL,TO_DATE('2003-02-01 "
+       "04:05:06','YYYY-MM-DD HH24:MI:SS'),CHARTOROWID('AAAB'));\r\n"},
+      {"postgres", oci::SqlDialect::PostgreSql,
+       "INSERT INTO items (id,name,\"select\",\"Mixed\",born,rid) VALUES (1,E'Zo\xC3\xAB \\'q\\' "
+       "\\\\\\r\\n',E'x',E'',TIMESTAMP '2003-02-01 04:05:06',E'AAAB');\r\n"},
+      {"sqlite", oci::SqlDialect::Sqlite,
+       "INSERT INTO ITEMS (ID,NAME,\"select\",\"Mixed\",BORN,RID) VALUES "
+       "(1,CAST(X'5A6FC3AB20277127205C0D0A' AS TEXT),'x','','2003-02-01 04:05:06','AAAB');\r\n"},
+      {"mysql", oci::SqlDialect::MySql,
+       "INSERT INTO `ITEMS` (`ID`,`NAME`,`select`,`Mixed`,`BORN`,`RID`) VALUES (1,'Zo\xC3\xAB "
+       "\\'q\\' \\\\\\r\\n','x','','2003-02-01 04:05:06','AAAB');\r\n"},
+      {"standard", oci::SqlDialect::Standard,
+       "INSERT INTO ITEMS (ID,NAME,\"select\",\"Mixed\",BORN,RID) VALUES (1,'Zo\xC3\xAB ''q'' "
+       "\\\r\n','x','',TIMESTAMP '2003-02-01 04:05:06','AAAB');\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ColumnInfo> columns = {Column("ID", 2),    Column("NAME", 1),  Column("select", 1),
+                                       Column("Mixed", 1), Column("BORN", 12), Column("RID", 11)};
+    std::string body =
+        ScriptBody(TargetJob(c.target), kOracle, columns,
+                   {{"1", "Zo\xC3\xAB 'q' \\\r\n", "x", "", "2003-02-01 04:05:06", "AAAB"}});
+    EXPECT_EQ(body, std::string("/* Insert into table */\r\n") + c.expected) << c.name;
+  }
+}
+
+// A name in the case its source folds bare names to goes to the target's case; any other keeps
+// its bytes, and the target's keywords are quoted.
+TEST(TargetScript, NamesAreRefoldedFromTheSourcesCaseToTheTargets) {
+  struct Case {
+    const char* name;
+    const NameRules& source;
+    oci::SqlDialect target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ORDER_NO", kOracle, oci::SqlDialect::PostgreSql, "order_no"},
+      {"USER", kOracle, oci::SqlDialect::PostgreSql, "\"user\""},
+      {"Mixed", kOracle, oci::SqlDialect::PostgreSql, "\"Mixed\""},
+      {"order_no", kPostgreSql, oci::SqlDialect::Oracle, "ORDER_NO"},
+      {"order", kPostgreSql, oci::SqlDialect::Oracle, "\"ORDER\""},
+      {"n\xC3\xA9", kPostgreSql, oci::SqlDialect::Oracle, "\"n\xC3\xA9\""},
+      {"id", kPostgreSql, oci::SqlDialect::Sqlite, "id"},
+      {"ID", kOracle, oci::SqlDialect::Sqlite, "ID"},
+      {"id", kPostgreSql, oci::SqlDialect::MySql, "`id`"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ColumnInfo> columns = {Column(c.name, 1)};
+    std::string head = BuildScriptInsertHead("T", columns.data(), 1, c.source,
+                                             TargetNameRules(c.target, c.source));
+    EXPECT_EQ(head.substr(head.find('(') + 1, head.find(')') - head.find('(') - 1), c.expected)
+        << c.name;
+  }
+}
+
+// Rows per INSERT, and a COMMIT after every third row that also ends the statement in hand;
+// where each statement would commit by itself, BEGIN opens each run of rows.
+TEST(TargetScript, RowsPerInsertAndCommitEvery) {
+  struct Case {
+    const char* name;
+    oci::SqlDialect dialect;
+    bool target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"INSERT ALL for Oracle and the local database", oci::SqlDialect::Oracle, false,
+       "/* Insert into table */\r\n"
+       "INSERT ALL\r\nINTO SCOTT.ITEMS (N) VALUES (1)\r\nINTO SCOTT.ITEMS (N) VALUES (2)\r\n"
+       "SELECT 1 FROM DUAL;\r\n"
+       "INSERT ALL\r\nINTO SCOTT.ITEMS (N) VALUES (3)\r\nSELECT 1 FROM DUAL;\r\n"
+       "COMMIT;\r\n"
+       "INSERT ALL\r\nINTO SCOTT.ITEMS (N) VALUES (4)\r\nINTO SCOTT.ITEMS (N) VALUES (NULL)\r\n"
+       "SELECT 1 FROM DUAL;\r\n"
+       "COMMIT;\r\n"},
+      {"VALUES lists in transactions for PostgreSQL", oci::SqlDialect::PostgreSql, true,
+       "BEGIN;\r\n/* Insert into table */\r\n"
+       "INSERT INTO items (n) VALUES (1),\r\n(2);\r\n"
+       "INSERT INTO items (n) VALUES (3);\r\n"
+       "COMMIT;\r\nBEGIN;\r\n"
+       "INSERT INTO items (n) VALUES (4),\r\n(NULL);\r\n"
+       "COMMIT;\r\n"},
+  };
+  for (const Case& c : cases) {
+    ExportJob job = TargetJob(c.dialect);
+    if (!c.target) job.target.reset();
+    job.rowsPerInsert = 2;
+    job.commitEvery = 3;
+    std::vector<ColumnInfo> columns = {Column("N", 2)};
+    EXPECT_EQ(ScriptBody(job, kOracle, columns, {{"1"}, {"2"}, {"3"}, {"4"}, {nullptr}}),
+              c.expected)
+        << c.name;
+  }
+}
+
+// However many rows an INSERT may take, no statement grows past the byte cap, and no INSERT
+// ALL has more than 1000 columns in its INTO clauses.
+TEST(TargetScript, StatementsOfManyRowsStopShortOfTheTargetsLimits) {
+  ExportJob job = TargetJob(oci::SqlDialect::Standard);
+  job.rowsPerInsert = 1000;
+  std::vector<ColumnInfo> wide = {Column("N", 2), Column("T", 1)};
+  const std::string value(100000, 'v');
+  std::vector<std::vector<const char*>> rows(40, {"7", value.c_str()});
+  std::string body = ScriptBody(job, kOracle, wide, rows);
+  std::size_t statements = 0;
+  std::size_t values = 0;
+  for (std::size_t start = body.find("INSERT"); start != std::string::npos;
+       start = body.find("INSERT", start + 1)) {
+    std::size_t end = body.find(";\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end + 1 - start, kMaxStatementBytes);
+    ++statements;
+  }
+  for (std::size_t at = body.find("(7,"); at != std::string::npos; at = body.find("(7,", at + 1)) {
+    ++values;
+  }
+  EXPECT_EQ(values, 40u);
+  EXPECT_GT(statements, 4u);
+  EXPECT_LT(statements, 40u);
+
+  ExportJob oracle = TargetJob(oci::SqlDialect::Oracle);
+  oracle.rowsPerInsert = 10;
+  std::vector<ColumnInfo> columns;
+  for (int i = 0; i < 250; ++i) columns.push_back(Column(("C" + std::to_string(i)).c_str(), 2));
+  std::vector<std::vector<const char*>> tenRows(10, std::vector<const char*>(250, "1"));
+  std::string allBody = ScriptBody(oracle, kOracle, columns, tenRows);
+  std::size_t inserts = 0;
+  for (std::size_t at = allBody.find("INSERT ALL"); at != std::string::npos;
+       at = allBody.find("INSERT ALL", at + 1)) {
+    ++inserts;
+  }
+  EXPECT_EQ(inserts, 3u) << "four rows of 250 columns each, then two";
+}
+
 }  // namespace

@@ -197,6 +197,15 @@ TEST_F(SessionTest, DictionaryAnswersTheCatalogueStatements) {
   EXPECT_EQ(One(*demo, "SELECT count(*) FROM all_tables"), "2");
   EXPECT_EQ(One(*shop, "SELECT table_name FROM ALL_TABLES WHERE OWNER='SHOP'"), "PERSON");
   EXPECT_EQ(Exec(*demo, "DELETE FROM all_users").code, 1031);
+
+  // The schemas granted whole, as Oracle 23ai's schema privileges are listed.
+  ASSERT_TRUE(
+      Query(*demo, "SELECT privilege, schema FROM session_schema_privs ORDER BY schema", rows)
+          .ok());
+  EXPECT_EQ(rows, (Rows{{"SELECT ANY TABLE", "O'HARA"}, {"SELECT ANY TABLE", "SHOP"}}));
+  EXPECT_EQ(One(*demo, "SELECT count(*) FROM session_schema_privs WHERE schema = 'HR'"), "0");
+  EXPECT_EQ(One(*shop, "SELECT count(*) FROM SESSION_SCHEMA_PRIVS"), "0");
+  EXPECT_EQ(Exec(*demo, "DELETE FROM session_schema_privs").code, 1031);
 }
 
 TEST_F(SessionTest, ThirtySchemasInOneSession) {
@@ -454,6 +463,38 @@ TEST_F(SessionTest, DeleteWithoutFromAndTransactions) {
   EXPECT_EQ(One(*other, "SELECT count(*) FROM PERSON"), "0");
   std::unique_ptr<oci::Statement> statement;
   EXPECT_EQ(shop->Prepare("SELECT 1 FROM DUAL", statement).code, 3114);
+}
+
+// The statement of many rows that scripts for Oracle use; only the form that names one table
+// and its columns in every INTO is taken.
+TEST_F(SessionTest, InsertAllOfOneTableAddsEveryRow) {
+  ASSERT_TRUE(Exec(*shop,
+                   "INSERT ALL\r\nINTO SHOP.PERSON (ID,NAME) VALUES (2,'a'||CHR(10)||'b')\r\n"
+                   "INTO SHOP.PERSON (ID,NAME) VALUES (3,'')\r\nSELECT 1 FROM DUAL")
+                  .ok());
+  EXPECT_EQ(One(*shop, "SELECT count(*) FROM PERSON WHERE NAME IS NULL AND ID = 3"), "1");
+  EXPECT_EQ(One(*shop, "SELECT NAME FROM PERSON WHERE ID = 2"), "a\nb");
+  struct Case {
+    const char* name;
+    const char* sql;
+    int code;
+  };
+  const Case refused[] = {
+      {"other columns",
+       "INSERT ALL INTO PERSON (ID) VALUES (4) INTO PERSON (NAME) VALUES ('x')"
+       " SELECT 1 FROM DUAL",
+       933},
+      {"other table",
+       "INSERT ALL INTO PERSON (ID) VALUES (4) INTO AFTER (ID) VALUES (5)"
+       " SELECT 1 FROM DUAL",
+       933},
+      {"a query of rows", "INSERT ALL INTO PERSON (ID) VALUES (4) SELECT ID FROM PERSON", 933},
+      {"a schema it may not see", "INSERT ALL INTO HR.EMP (ID) VALUES (4) SELECT 1 FROM DUAL", 942},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(Exec(*shop, c.sql).code, c.code) << c.name;
+  }
+  EXPECT_EQ(One(*shop, "SELECT count(*) FROM PERSON"), "3");
 }
 
 }  // namespace

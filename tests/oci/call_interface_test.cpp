@@ -21,6 +21,7 @@ using Row = std::vector<std::optional<std::string>>;
 struct Table {
   std::vector<oci::ColumnDescription> columns;
   std::vector<Row> rows;
+  std::vector<std::vector<std::int16_t>> types = {};  // each value's own (Field::type), if any
 };
 
 // Statements the scripted database knows, by their exact text.
@@ -42,13 +43,14 @@ class ScriptedStatement : public oci::Statement {
   }
   Status Fetch() override {
     if (next_ >= table_.rows.size()) return oci::Fail(oci::kOraNoDataFound);
+    types_ = next_ < table_.types.size() ? &table_.types[next_] : nullptr;
     current_ = &table_.rows[next_++];
     return oci::Ok();
   }
   oci::Field Column(int index) const override {
     const auto& value = (*current_)[index];
     if (!value) return {};
-    return {value->data(), value->size(), false};
+    return {value->data(), value->size(), false, types_ ? (*types_)[index] : std::int16_t{0}};
   }
   std::uint64_t RowsAffected() const override { return 0; }
 
@@ -56,6 +58,7 @@ class ScriptedStatement : public oci::Statement {
   const Table& table_;
   std::size_t next_ = 0;
   const Row* current_ = nullptr;
+  const std::vector<std::int16_t>* types_ = nullptr;
 };
 
 class ScriptedSession : public oci::Session {
@@ -399,6 +402,46 @@ TEST_F(CallInterface, ErrorTextIsOraclesWordingCutToTheBuffer) {
             "ORA-12154: TNS:could not resolve the connect identifier specified\n");
   EXPECT_EQ(ErrorText(1403, 10), "ORA-01403");
   EXPECT_EQ(ErrorText(9999), "ORA-09999: Message 9999 not found\n");
+}
+
+// odefty: each row of an array fetch gets its value's own type in an ANYDATA column and the
+// described type in any other; a new parse forgets where the types went.
+TEST_F(CallInterface, ValueTypesArePlacedPerRow) {
+  Tables()["SELECT V, N FROM D"] =
+      Table{{Column("V", oci::kTypeAnyData, 0), Column("N", oci::kTypeNumber, 22)},
+            {Row{"7", "1"}, Row{"it", "2"}, Row{std::nullopt, "3"}},
+            {{oci::kTypeNumber, 0}, {oci::kTypeVarchar2, 0}, {0, 0}}};
+  OciArea cursor;
+  OpenAndExecute(cursor, "SELECT V, N FROM D");
+  char values[3][8] = {};
+  std::int16_t indicators[3] = {};
+  std::int16_t vTypes[3] = {-1, -1, -1};
+  std::int16_t nTypes[3] = {-1, -1, -1};
+  ASSERT_EQ(oci::odefin(&cursor, 1, values, 8, oci::kExtString, -1, indicators, nullptr, -1, -1,
+                        nullptr, nullptr),
+            0);
+  ASSERT_EQ(oci::odefty(&cursor, 1, vTypes), 0);
+  ASSERT_EQ(oci::odefin(&cursor, 2, nullptr, 0, oci::kExtString, -1, nullptr, nullptr, -1, -1,
+                        nullptr, nullptr),
+            0);
+  ASSERT_EQ(oci::odefty(&cursor, 2, nTypes), 0);
+  ASSERT_EQ(oci::oexfet(&cursor, 3, 0, 0), 0);
+  EXPECT_EQ(std::vector<std::int16_t>(vTypes, vTypes + 3),
+            (std::vector<std::int16_t>{oci::kTypeNumber, oci::kTypeVarchar2, oci::kTypeAnyData}));
+  EXPECT_EQ(std::vector<std::int16_t>(nTypes, nTypes + 3),
+            std::vector<std::int16_t>(3, oci::kTypeNumber));
+  EXPECT_EQ(indicators[2], -1);
+
+  std::int16_t again[3] = {-1, -1, -1};
+  ASSERT_EQ(oci::odefty(&cursor, 1, again), 0);
+  ASSERT_EQ(oci::oparse(&cursor, "SELECT V, N FROM D", -1, 0, 2), 0);
+  ASSERT_EQ(oci::odefin(&cursor, 1, values, 8, oci::kExtString, -1, indicators, nullptr, -1, -1,
+                        nullptr, nullptr),
+            0);
+  ASSERT_EQ(oci::oexec(&cursor), 0);
+  ASSERT_EQ(oci::ofetch(&cursor), 0);
+  EXPECT_EQ(again[0], -1);
+  oci::oclose(&cursor);
 }
 
 }  // namespace

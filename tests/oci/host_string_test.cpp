@@ -80,6 +80,33 @@ TEST_F(HostStrings, UnknownNamesGive12154) {
   ExpectUnresolved({"orcl", "broken", "//", "//host", "//:1/db", "//h:x/db"});
 }
 
+// An existing regular file is a plain SQLite database, before the local folder's form takes
+// any path; a folder stays the local database's. Only the file's logon asks no password.
+TEST_F(HostStrings, AnExistingFileIsASqliteDatabase) {
+  const std::string file = (folder_ / "app.db").string();
+  std::ofstream(file) << "x";
+  std::ofstream(folder_ / "Morlin.hosts", std::ios::app)
+      << "[appdata]\ndriver=sqlite\npath=~/app.db\n";
+  const std::string dir = folder_.string();
+  const std::string prefixed = "sqlite:" + file;
+  const std::string missing = file + "-missing";
+  const Case cases[] = {
+      {file.c_str(), "sqlite", file.c_str()},
+      {prefixed.c_str(), "sqlite", file.c_str()},
+      {"SQLite:~/not/yet.db", "sqlite", "/home/tester/not/yet.db"},
+      {"appdata", "sqlite", "/home/tester/app.db"},
+      {dir.c_str(), "local", dir.c_str()},
+      {missing.c_str(), "local", missing.c_str()},
+  };
+  ExpectTargets(cases);
+  ExpectUnresolved({"sqlite:"});
+  EXPECT_FALSE(oci::LogonTakesPassword(file));
+  EXPECT_FALSE(oci::LogonTakesPassword("appdata"));
+  EXPECT_TRUE(oci::LogonTakesPassword(dir));
+  EXPECT_TRUE(oci::LogonTakesPassword("//db1/shop"));
+  EXPECT_TRUE(oci::LogonTakesPassword("orcl"));
+}
+
 // A driver of the test's own, with a "spool:" form and alias keys "queue=" and "printer=":
 // host-string resolution learns them from its registration alone.
 oci::HostForm SpoolForm(std::string_view host, oci::HostTarget& target) {

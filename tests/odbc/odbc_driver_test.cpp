@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +125,52 @@ TEST_F(OdbcDriver, RowsComeInBlocksInOrder) {
   std::vector<std::string> ids = Column(*pg, "SELECT id FROM shop.many ORDER BY id");
   ASSERT_EQ(ids.size(), 5000u);
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], std::to_string(i + 1));
+}
+
+// Blocks of many rows with long values in them, the session serving other statements between
+// two blocks: every row keeps its own values, long ones whole, and dates that differ in their
+// seconds alone are not taken for one another.
+TEST_F(OdbcDriver, LongValuesAndDatesKeepTheirRowsAcrossBlocksAndOtherStatements) {
+  const struct {
+    const char* dsn;
+    const char* sql;
+    const char* other;
+  } sources[] = {
+      {"pgtest",
+       "SELECT i, repeat('x', i % 3 * 20000), TO_CHAR(timestamp '2000-01-01 00:00:00' + "
+       "(i % 50) * interval '1 second', 'YYYY-MM-DD HH24:MI:SS') FROM generate_series(1, 3000) i",
+       "SELECT COUNT(*) FROM shop.many"},
+      {"mytest",
+       "SELECT seq, REPEAT('x', seq % 3 * 20000), TO_CHAR(TIMESTAMP '2000-01-01 00:00:00' + "
+       "INTERVAL seq % 50 SECOND, 'YYYY-MM-DD HH24:MI:SS') FROM morlin.seq_1_to_3000",
+       "SELECT COUNT(*) FROM morlin.`order`"},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.dsn);
+    auto session = Logon(source.dsn);
+    ASSERT_TRUE(session);
+    std::unique_ptr<Statement> statement;
+    Status status = session->Prepare(source.sql, statement);
+    ASSERT_TRUE(status.ok()) << status.detail;
+    ASSERT_TRUE(statement->Execute().ok());
+    int row = 0;
+    while ((status = statement->Fetch()).ok()) {
+      ++row;
+      ASSERT_EQ(std::string(statement->Column(0).data, statement->Column(0).size),
+                std::to_string(row));
+      Field text = statement->Column(1);
+      ASSERT_EQ(text.size, static_cast<std::size_t>(row % 3 * 20000)) << row;
+      ASSERT_EQ(std::string(text.data, text.size).find_first_not_of('x'), std::string::npos);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "2000-01-01 00:00:%02d", row % 50);
+      ASSERT_EQ(std::string(statement->Column(2).data, statement->Column(2).size), stamp) << row;
+      if (row % 700 == 0) {
+        ASSERT_EQ(Column(*session, source.other).size(), 1u);
+      }
+    }
+    EXPECT_EQ(status.code, 1403) << status.detail;
+    EXPECT_EQ(row, 3000);
+  }
 }
 
 TEST_F(OdbcDriver, DatesAreFormattedWithOraclesModelsAndOtherToCharIsTheSources) {

@@ -4,6 +4,7 @@
 
 #include "db/db.h"
 #include "export/export_job.h"
+#include "export/export_options.h"
 #include "export/names.h"
 #include "oci/drivers.h"
 #include "pg_test_server.h"
@@ -494,6 +495,170 @@ TEST_F(PgExport, AllTablesOfASchemaTheRoleCannotSeeFail) {
       EXPECT_NE(output.find("does not exist or is not visible"), std::string::npos) << output;
     }
   }
+}
+
+// ---- Files other tools read back ----
+
+// What CSV readers trip on, alone and inside other text: quotes, delimiters, line ends, tabs,
+// backslashes, outer blanks, the NULL texts of the readers, and every character from 1 to 255
+// alone, between letters and all in one value; NULL and the empty string.
+std::string AwkwardTable(const std::string& schema) {
+  return "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+         ".awkward (id integer, v text);"
+         "INSERT INTO " +
+         schema +
+         ".awkward VALUES (1, 'say \"hi\"'), (2, 'a,b'),"
+         " (3, E'cr\\rhere'), (4, E'lf\\nhere'), (5, E'crlf\\r\\n'), (6, E'tab\\there'),"
+         " (7, E'back\\\\slash\\\\'), (8, 'trailing  '), (9, '  leading'), (10, NULL), (11, ''),"
+         " (12, ' '), (13, 'NULL'), (14, E'\\\\N'), (15, 'ארה\"ב'), (16, '\"'), (17, ','),"
+         " (18, '\"\"'), (19, 'null'), (20, 'NA');"
+         "INSERT INTO " +
+         schema +
+         ".awkward SELECT 1000 + b, chr(b) FROM generate_series(1, 255) b;"
+         "INSERT INTO " +
+         schema +
+         ".awkward SELECT 2000 + b, 'x' || chr(b) || 'y'"
+         " FROM generate_series(1, 255) b;"
+         "INSERT INTO " +
+         schema +
+         ".awkward SELECT 3000, string_agg(chr(b), '' ORDER BY b)"
+         " FROM generate_series(1, 255) b;"
+         "GRANT USAGE ON SCHEMA " +
+         schema +
+         " TO morlin_loader;"
+         "GRANT SELECT ON " +
+         schema + ".awkward TO morlin_loader;";
+}
+
+class PgReadBack : public PgExport {
+ protected:
+  // The test's own copy of the awkward table (tag tells the copies of one test apart),
+  // exported with options into the test's folder; the rows as PostgreSQL gives them, a JSON
+  // array of [id, v], in the file it returns.
+  fs::path ExportAwkward(ExportOptions options, const std::string& tag = "") {
+    schema = "readback_" + std::to_string(::getpid()) + tag;
+    for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      schema += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const pgtest::Server& server = TestServer();
+    std::string output;
+    EXPECT_EQ(Psql(server, server.adminUser, server.adminPassword, AwkwardTable(schema), &output),
+              0)
+        << output;
+    EXPECT_EQ(
+        Psql(server, pgtest::kLoader, pgtest::kLoaderPassword,
+             "SELECT json_agg(json_build_array(id, v) ORDER BY id) FROM " + schema + ".awkward",
+             &output),
+        0)
+        << output;
+    std::ofstream(out / "expected.json", std::ios::binary) << output;
+    // The loader's, whom no test of what the reader may see counts.
+    Logon(pgtest::kLoader, pgtest::kLoaderPassword);
+    options.outputFolder = out.string();
+    options.orderByClause = "id";
+    ExportJob made = MakeExportJob(options);
+    made.tableName = schema + ".awkward";
+    result = ExportTable(made);
+    return out / "expected.json";
+  }
+
+  static int ReadBack(const std::string& kind, const fs::path& file, const fs::path& expected,
+                      const std::string& extra, std::string& output) {
+    return pgtest::Shell(std::string(MORLIN_PYTHON) + " " + pgtest::ShellQuote(READ_BACK_SCRIPT) +
+                             " " + kind + " " + pgtest::ShellQuote(file.string()) + " " +
+                             pgtest::ShellQuote(expected.string()) + extra + " 2>&1",
+                         &output);
+  }
+
+  std::string schema;
+  TableResult result;  // of the last ExportAwkward
+};
+
+// Each reader gets back every value; PostgreSQL's COPY, which sees the quoting, tells NULL from
+// the empty string and from the NULL text as well.
+TEST_F(PgReadBack, Rfc4180CsvReadsBackExactlyInEveryConsumer) {
+  struct Case {
+    const char* name;
+    bool quoteAll;
+    const char* nullText;  // null: none
+  };
+  std::string copy =
+      EmptyCopy("CREATE SCHEMA loaded; CREATE TABLE loaded.awkward (id integer, v text);");
+  int tag = 0;
+  for (const Case& c : {Case{"needed quotes, empty NULL", false, nullptr},
+                        Case{"every string quoted, NULL as the text NULL", true, "NULL"}}) {
+    SCOPED_TRACE(c.name);
+    ++tag;
+    ExportOptions options = DefaultOptions(OutputFormat::Csv);
+    options.csvDialect = CsvDialect::Rfc4180;
+    options.quoteAll = c.quoteAll;
+    if (c.nullText) options.nullText = c.nullText;
+    fs::path expected = ExportAwkward(options, std::to_string(tag));
+    ASSERT_TRUE(result.ok) << AllMessages();
+    fs::path file = out / "awkward.CSV";
+    std::string output;
+    EXPECT_EQ(ReadBack("csv", file, expected,
+                       c.nullText ? " " + pgtest::ShellQuote(c.nullText) : std::string(), output),
+              0)
+        << output;
+
+    pgtest::Server server = TestServer();
+    server.database = copy;
+    std::string null = c.nullText ? std::string(" NULL '") + c.nullText + "'" : "";
+    ASSERT_EQ(Psql(server, pgtest::kLoader, pgtest::kLoaderPassword,
+                   "\\copy loaded.awkward FROM " + pgtest::ShellQuote(file.string()) +
+                       " CSV HEADER" + null,
+                   &output),
+              0)
+        << output;
+    EXPECT_EQ(Rows(copy, "SELECT * FROM loaded.awkward ORDER BY id"),
+              Rows(TestServer().database, "SELECT * FROM " + schema + ".awkward ORDER BY id"));
+    EXPECT_EQ(
+        Psql(server, pgtest::kLoader, pgtest::kLoaderPassword, "TRUNCATE loaded.awkward", &output),
+        0)
+        << output;
+    DbLogoff();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
+TEST_F(PgReadBack, JsonLinesReadBackExactlyLineByLine) {
+  fs::path expected = ExportAwkward(DefaultOptions(OutputFormat::Jsonl));
+  ASSERT_TRUE(result.ok) << AllMessages();
+  std::string output;
+  EXPECT_EQ(ReadBack("jsonl", out / "awkward.JSONL", expected, "", output), 0) << output;
+}
+
+// Latin-1 holds every character up to 255, so their rows are written; ASCII stops at the
+// Hebrew of row 15, which fails the table without a file, after the rows before it were converted.
+TEST_F(PgReadBack, AValueThatCannotBeConvertedFailsTheTableAndLeavesNoFile) {
+  ExportOptions options = DefaultOptions(OutputFormat::Csv);
+  options.csvDialect = CsvDialect::Rfc4180;
+  options.encoding = "ISO-8859-1";
+  options.whereClause = "id >= 1000";
+  ExportAwkward(options, "latin1");
+  ASSERT_TRUE(result.ok) << AllMessages();
+  std::string latin1 = ReadFile(out / "awkward.CSV");
+  EXPECT_NE(latin1.find("\r\n1233,\xE9\r\n"), std::string::npos) << "chr(233) as one byte";
+  DbLogoff();
+
+  fs::remove_all(out);
+  fs::create_directories(out);
+  options.encoding = "ASCII";
+  options.whereClause.clear();
+  ExportAwkward(options, "ascii");
+  EXPECT_FALSE(result.ok);
+  ASSERT_EQ(messages.size(), 1u) << AllMessages();
+  EXPECT_EQ(messages[0].rfind("Table '" + schema +
+                                  ".awkward', row 15, column v: the text cannot "
+                                  "be written in ASCII: at byte 1 (0xD7)",
+                              0),
+            0u)
+      << messages[0];
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"expected.json"}) << "no file, no temporary file";
 }
 
 }  // namespace

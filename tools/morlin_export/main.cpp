@@ -1,5 +1,6 @@
 // morlin-export: the export engine without a window. Logs on, exports the chosen tables of one
-// schema as SQL scripts or CSV files, prints a summary, and exits 1 when anything failed.
+// schema as SQL scripts, CSV or JSON Lines files, prints a summary, and exits 1 when anything
+// failed.
 #include "db/db.h"
 #include "db/message_watch.h"
 #include "db/query.h"
@@ -10,7 +11,9 @@
 #include "export/names.h"
 #include "export/output_file.h"
 #include "export/table_export.h"
+#include "oci/codes.h"
 #include "oci/drivers.h"
+#include "oci/host_string.h"
 #include "tools/common/password_input.h"
 #include "tools/morlin_export/progress_line.h"
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,11 @@ struct Options {
   std::string stringDelimiter;
   bool noSelectInHeader = false;
   bool quiet = false;
+  std::vector<std::string> queries;    // NAME=SELECT ..., as given
+  std::string target;                  // a TargetNames() name; empty: the source's SQL
+  std::string csvDialect = "classic";  // the word given to --csv-dialect
+  std::string nullText;                // --null's, when given
+  bool noHeader = false;
   std::string saveJob;  // where --save-job writes the run's options
 };
 
@@ -83,13 +92,28 @@ bool ListTables(const std::string& schema, std::vector<std::string>& tables) {
 // Whether the session may see the schema, even when it holds no table. Tables are listed
 // from all_tables, which cannot tell an empty schema from a missing one. PostgreSQL's
 // all_users lists only the schemas that hold a readable table, so there the catalog is asked
-// for the schema itself and for the right to look into it.
-bool SchemaVisible(const std::string& schema) {
+// for the schema itself and for the right to look into it. Oracle 23ai lists the schemas
+// granted whole in session_schema_privs; an older Oracle has no such view (942, not the
+// user's concern), and there the schema's user existing is all that can be known.
+bool SchemaVisible(const std::string& schema, const std::string& ownSchema) {
   std::string literal = "'" + QuoteLiteralText(schema) + "'";
-  if (DbSqlDialect() == oci::SqlDialect::PostgreSql) {
+  oci::SqlDialect dialect = DbSqlDialect();
+  if (dialect == oci::SqlDialect::PostgreSql) {
     return CountTableRows(
                "pg_catalog.pg_namespace",
                "nspname = " + literal + " AND pg_catalog.has_schema_privilege(oid, 'USAGE')") > 0;
+  }
+  if (dialect == oci::SqlDialect::Oracle) {
+    if (schema == ownSchema) return true;
+    Query query("SELECT COUNT(*) FROM session_schema_privs WHERE schema = " + literal);
+    double count = 0;
+    std::int16_t indicator = 0;
+    query.Define(1, &count, sizeof count, oci::kExtFloat, &indicator);
+    if (query.Execute(oci::kOraNoSuchTable)) {
+      if (!query.Fetch()) query.ReportUnlessEndOfRows();
+      return query.ok() && count > 0;
+    }
+    if (!query.ok()) return false;
   }
   return CountTableRows("all_users", "username = " + literal) > 0;
 }
@@ -158,13 +182,16 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app{
       "Exports tables of one schema into one file each: a SQL script of INSERT statements\n"
-      "(<table>.SQL) or a CSV file (<table>.CSV). Exits 0 when every table was exported,\n"
+      "(<table>.SQL), a CSV file (<table>.CSV) or a JSON Lines file (<table>.JSONL).\n"
+      "Exits 0 when every table was exported, "
       "1 when any failure was reported, 2 for a usage error.",
       "morlin-export"};
   app.add_option("--user", options.user, "User name to log on with")->required()->type_name("NAME");
   app.add_option("--host", options.host,
                  "Host string: empty for the default local database, an alias of the host list, "
-                 "//host[:port]/dbname for PostgreSQL, or the folder of a local database")
+                 "//host[:port]/dbname for PostgreSQL, odbc:NAME for an ODBC data source, "
+                 "sqlite:PATH or an existing file for a plain SQLite file (no password), or "
+                 "the folder of a local database")
       ->type_name("HOST");
   auto* stdinFlag = app.add_flag("--password-stdin", options.passwordStdin,
                                  "Read the password from the first line of standard input");
@@ -185,7 +212,8 @@ int main(int argc, char** argv) {
       app.add_flag("--all-tables", options.allTables, "Export every table of the schema");
   tableOption->excludes(allOption);
   ExportOptions& chosen = options.chosen;
-  app.add_option("--format", options.format, "sql: INSERT script; csv: delimited text")
+  app.add_option("--format", options.format,
+                 "sql: INSERT script; csv: delimited text; jsonl: one JSON object per row")
       ->check(CLI::IsMember(FormatNames()))
       ->capture_default_str();
   app.add_flag("--delete-first", chosen.deleteFirst,
@@ -212,7 +240,79 @@ int main(int argc, char** argv) {
   app.add_option("--output-dir", chosen.outputFolder,
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
+  // The script for another database, in larger statements.
+  app.add_option("--target", options.target,
+                 "SQL: write the script in the SQL of this database, whatever the source (default: "
+                 "the source's)")
+      ->check(CLI::IsMember(TargetNames()));
+  app.add_option("--rows-per-insert", chosen.rowsPerInsert,
+                 "SQL: rows in one INSERT at most; fewer where a statement would grow too large")
+      ->check(CLI::Range(1, 1000000))
+      ->type_name("N")
+      ->capture_default_str();
+  app.add_option("--commit-every", chosen.commitEvery,
+                 "SQL: a COMMIT after every N rows (default 0: none)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+
+  // CSV that other tools read back.
+  auto* dialectOption =
+      app.add_option(
+             "--csv-dialect", options.csvDialect,
+             "CSV: classic (strings in the string delimiter, control bytes as \\9, trailing "
+             "blanks cut) or rfc4180 (fields quoted where needed, the quote doubled, every "
+             "byte kept; dates default to YYYY-MM-DD HH24:MI:SS)")
+          ->check(CLI::IsMember({"classic", "rfc4180"}))
+          ->capture_default_str();
+  auto* quoteAllFlag =
+      app.add_flag("--quote-all", chosen.quoteAll, "CSV rfc4180: quote every string value");
+  auto* nullOption = app.add_option("--null", options.nullText,
+                                    "CSV rfc4180: write NULL as TEXT (default: an empty field; "
+                                    "an empty string is always \"\")")
+                         ->type_name("TEXT");
+  auto* noHeaderFlag =
+      app.add_flag("--no-header", options.noHeader, "CSV: leave out the line of column names");
+  auto* bomFlag =
+      app.add_flag("--bom", chosen.bom, "CSV: begin the file with a UTF-8 byte order mark");
+  auto* encodingOption = app.add_option("--encoding", chosen.encoding,
+                                        "CSV: write the text in NAME (an iconv name, ASCII-based: "
+                                        "ISO-8859-1, CP1252 ...) instead of UTF-8; a value that "
+                                        "cannot be converted fails its table")
+                             ->type_name("NAME");
+
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
+
+  // The files: compression, names, parts, queries, the manifest and reading back.
+  const std::map<std::string, Compression> compressions{
+      {"none", Compression::None}, {"gzip", Compression::Gzip}, {"zstd", Compression::Zstd}};
+  app.add_option("--compress", chosen.compression,
+                 "Compress every file: gzip (adds .gz to its name) or zstd (adds .zst)")
+      ->transform(CLI::CheckedTransformer(compressions, CLI::ignore_case))
+      ->type_name("none|gzip|zstd");
+  app.add_option("--file-name", chosen.fileNamePattern,
+                 "File name of each table: {schema}, {table}, {part} and {ext} are filled in "
+                 "(default {table}{ext}, and {table}_{part}{ext} when splitting); always a file "
+                 "in the output folder")
+      ->type_name("PATTERN");
+  app.add_option("--split-rows", chosen.splitRows,
+                 "Write a table in parts of at most N rows, each a whole file")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  app.add_option("--split-bytes", chosen.splitBytes,
+                 "Begin a table's next part once a part holds SIZE bytes before compression "
+                 "(K, M, G: 1024, 1024^2, 1024^3)")
+      ->transform(CLI::AsSizeValue(false))
+      ->type_name("SIZE");
+  app.add_option("--query", options.queries,
+                 "Export the rows of a SELECT as table NAME, into NAME's file; repeat for more. "
+                 "Folded like a bare SQL name")
+      ->type_name("NAME='SELECT ...'");
+  app.add_flag("--manifest", chosen.manifest,
+               "Write MANIFEST.json beside the files: each file's table, rows, bytes and SHA-256, "
+               "the options and the start time");
+  app.add_flag("--verify", chosen.verify,
+               "Read every file back after writing it and compare its rows with the rows "
+               "fetched; a table whose file differs fails");
   // Job files: every option above under its own name, one "name=value" line each.
   app.config_formatter(JobConfigFormat());
   // A misspelt option in a job file would otherwise be left out without a word.
@@ -228,8 +328,14 @@ int main(int argc, char** argv) {
   fileOption->configurable(false);
   try {
     app.parse(argc, argv);
-    if (options.tables.empty() && !options.allTables) {
-      throw CLI::RequiredError("--table or --all-tables");
+    if (options.tables.empty() && !options.allTables && options.queries.empty()) {
+      throw CLI::RequiredError("--table, --all-tables or --query");
+    }
+    for (const std::string& query : options.queries) {
+      std::size_t equals = query.find('=');
+      if (equals == 0 || equals == std::string::npos || equals + 1 == query.size()) {
+        throw CLI::ValidationError("--query", "'" + query + "' is not NAME=SELECT ...");
+      }
     }
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
@@ -247,15 +353,33 @@ int main(int argc, char** argv) {
   }
 
   chosen.format = FindFormat(options.format)->format;
+  chosen.csvDialect = options.csvDialect == "rfc4180" ? CsvDialect::Rfc4180 : CsvDialect::Classic;
+  if (nullOption->count() > 0) chosen.nullText = options.nullText;
+  chosen.header = !options.noHeader;
+  if (chosen.format != OutputFormat::Csv) {
+    for (const CLI::Option* csvOnly :
+         {dialectOption, quoteAllFlag, nullOption, noHeaderFlag, bomFlag, encodingOption}) {
+      if (csvOnly->count() == 0) continue;
+      std::fprintf(stderr, "morlin-export: %s: only for --format csv\n",
+                   csvOnly->get_name().c_str());
+      return kExitUsage;
+    }
+  }
   const ExportOptions defaults = DefaultOptions(chosen.format);
-  chosen.dateFormat = dateOption->count() > 0 ? options.dateFormat : defaults.dateFormat;
+  chosen.dateFormat = dateOption->count() > 0 ? options.dateFormat
+                                              : DefaultDateFormat(chosen.format, chosen.csvDialect);
   chosen.stringDelimiter =
       stringOption->count() > 0 ? options.stringDelimiter : defaults.stringDelimiter;
   chosen.showSelectInHeader = !options.noSelectInHeader;
+  chosen.target = FindTarget(options.target);
+  if (std::string problem = CsvOptionsProblem(chosen); !problem.empty()) {
+    std::fprintf(stderr, "morlin-export: %s\n", problem.c_str());
+    return kExitUsage;
+  }
   ExportJob job = MakeExportJob(chosen);
   if (!options.saveJob.empty()) {
-    JobFile saved{options.user,   options.host,      options.schema,
-                  options.tables, options.allTables, chosen};
+    JobFile saved{options.user,      options.host,    options.schema, options.tables,
+                  options.allTables, options.queries, chosen};
     std::string error;
     const std::string text = JobFileText(saved, error);
     std::ofstream out(options.saveJob, std::ios::binary | std::ios::trunc);
@@ -266,8 +390,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  oci::RegisterBuiltinDrivers();
   std::string password;
-  if (int status = GetPassword(options, password); status != 0) return status;
+  // A plain SQLite file has no password: its permissions are its access control.
+  if (oci::LogonTakesPassword(options.host)) {
+    if (int status = GetPassword(options, password); status != 0) return status;
+  }
 
   bool terminal = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(terminal && !options.quiet);
@@ -280,7 +408,6 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   });
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, OnTerminatingSignal);
-  oci::RegisterBuiltinDrivers();
   bool loggedOn = DbLogon(options.user.c_str(), password.c_str(), options.host.c_str());
   Wipe(password);
   if (!loggedOn) return kExitFailure;
@@ -296,7 +423,7 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
     // An empty list is a success only for a schema that is there to be empty.
-    if (tables.empty() && !SchemaVisible(schema)) {
+    if (tables.empty() && !SchemaVisible(schema, FoldTypedName(options.user, folding))) {
       bool reported = run.failed();
       DbLogoff();
       if (!reported) {
@@ -309,6 +436,10 @@ int main(int argc, char** argv) {
     for (const std::string& table : options.tables) tables.push_back(FoldTypedName(table, folding));
   }
   for (const std::string& table : tables) job.tableNames.push_back(JoinTableName(schema, table));
+  for (const std::string& query : options.queries) {
+    std::size_t equals = query.find('=');
+    job.queries.push_back({FoldTypedName(query.substr(0, equals), folding), query.substr(equals + 1)});
+  }
 
   job.rowProgress = &progress;
   struct Done {
@@ -335,10 +466,14 @@ int main(int argc, char** argv) {
   if (!options.quiet) {
     for (const Done& table : done) {
       if (table.result.ok) {
+        std::string files = Printable(table.result.path);
+        if (table.result.files.size() > 1) {
+          files += " and " + std::to_string(table.result.files.size() - 1) + " more part(s)";
+        }
         std::printf("%-30s %10lld rows %12llu bytes %8.2f s  %s\n", Printable(table.table).c_str(),
                     static_cast<long long>(table.result.rows),
                     static_cast<unsigned long long>(table.result.bytes), table.seconds,
-                    Printable(table.result.path).c_str());
+                    files.c_str());
       } else {
         std::printf("%-30s FAILED, not written: %s\n", Printable(table.table).c_str(),
                     Printable(table.result.path).c_str());
