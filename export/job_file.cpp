@@ -137,6 +137,13 @@ const std::vector<OptionField>& OptionFields() {
   return fields;
 }
 
+const OptionField* FindOptionField(std::string_view name) {
+  for (const OptionField& field : OptionFields()) {
+    if (name == field.name) return &field;
+  }
+  return nullptr;
+}
+
 #undef MORLIN_TEXT_FIELD
 #undef MORLIN_FLAG_FIELD
 #undef MORLIN_NEGATED_FLAG_FIELD
@@ -240,7 +247,8 @@ std::string JobFileText(const JobFile& job, std::string& error) {
   bool ok = AddLine(text, "user", job.user, error) && AddLine(text, "host", job.host, error);
   if (ok && !job.schema.empty()) ok = AddLine(text, "schema", job.schema, error);
   if (ok && job.allTables) text += "all-tables=true\n";
-  ok = ok && AddList(text, "table", job.tables, error) && AddList(text, "query", job.queries, error);
+  ok =
+      ok && AddList(text, "table", job.tables, error) && AddList(text, "query", job.queries, error);
   const ExportOptions defaults = DefaultsFor(job.options);
   for (const OptionField& field : OptionFields()) {
     if (!ok) break;
@@ -293,10 +301,7 @@ bool ParseJobFile(const std::string& text, JobFile& job, std::string& error) {
       }
       job.allTables = all;
     } else {
-      const OptionField* found = nullptr;
-      for (const OptionField& field : OptionFields()) {
-        if (name == field.name) found = &field;
-      }
+      const OptionField* found = FindOptionField(name);
       if (!found) {
         error = "not an option of a job: " + name;
         return false;

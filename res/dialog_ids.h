@@ -33,12 +33,19 @@ inline constexpr int IDC_SEMICOLON_DELIMITER = 1037;
 inline constexpr int IDC_SPACE_DELIMITER = 1038;
 inline constexpr int IDC_OUTPUT_FOLDER = 1039;
 inline constexpr int IDC_BROWSE_FOLDER = 1040;
+inline constexpr int IDC_CSV_DIALECT = 1041;
+inline constexpr int IDC_NULL_TEXT = 1042;
+inline constexpr int IDC_COMPRESSION = 1043;
+inline constexpr int IDC_FILE_NAME_PATTERN = 1044;
 
 // SQL options page.
 inline constexpr int IDC_DELETE_FIRST = 1014;
 inline constexpr int IDC_ADD_COMMIT = 1015;
 inline constexpr int IDC_WHERE_CLAUSE = 1016;
 inline constexpr int IDC_ORDER_BY_CLAUSE = 1017;
+inline constexpr int IDC_SQL_TARGET = 1018;
+inline constexpr int IDC_ROWS_PER_INSERT = 1019;
+inline constexpr int IDC_COMMIT_EVERY = 1020;
 
 // Progress dialog.
 inline constexpr int IDC_ROW_STATUS = 1001;

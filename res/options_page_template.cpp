@@ -1,5 +1,5 @@
-// Dialog 140, the "General Options" page: export method, delimiters, date format, and the
-// folder the files go to.
+// Dialog 140, the "General Options" page: export method, delimiters, date format, the folder
+// the files go to, the CSV dialect with its NULL text, and the files' compression and names.
 #include "res/dialog_ids.h"
 #include "res/dialog_template.h"
 
@@ -28,6 +28,18 @@ constexpr ControlTemplate kControls[] = {
     {ControlKind::LeftText, IDC_STATIC, "F&older:", 15, 155, 46, 10, WS_GROUP},
     {ControlKind::Edit, IDC_OUTPUT_FOLDER, "", 64, 153, 110, 15, kEdit | WS_GROUP | WS_TABSTOP},
     {ControlKind::PushButton, IDC_BROWSE_FOLDER, "&Browse...", 178, 153, 46, 15, WS_TABSTOP},
+    {ControlKind::GroupBox, IDC_STATIC, "CSV for other tools", 7, 177, 225, 32, WS_GROUP},
+    {ControlKind::LeftText, IDC_STATIC, "Dia&lect:", 15, 190, 46, 10, WS_GROUP},
+    {ControlKind::ComboBox, IDC_CSV_DIALECT, "", 64, 188, 60, 60,
+     CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {ControlKind::LeftText, IDC_STATIC, "&NULL as:", 132, 190, 40, 10, WS_GROUP},
+    {ControlKind::Edit, IDC_NULL_TEXT, "", 174, 188, 50, 15, kEdit | WS_GROUP | WS_TABSTOP},
+    {ControlKind::GroupBox, IDC_STATIC, "Files", 7, 212, 225, 32, WS_GROUP},
+    {ControlKind::LeftText, IDC_STATIC, "Compress&ion:", 15, 225, 46, 10, WS_GROUP},
+    {ControlKind::ComboBox, IDC_COMPRESSION, "", 64, 223, 50, 60,
+     CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {ControlKind::LeftText, IDC_STATIC, "Na&me:", 122, 225, 28, 10, WS_GROUP},
+    {ControlKind::Edit, IDC_FILE_NAME_PATTERN, "", 152, 223, 72, 15, kEdit | WS_GROUP | WS_TABSTOP},
 };
 
 }  // namespace
@@ -38,7 +50,7 @@ const DialogTemplate kOptionsPageTemplate = {
     "MS Sans Serif",
     8,
     237,
-    180,
+    250,
     WS_CHILD | WS_CAPTION | DS_SETFONT,
     kControls,
 };

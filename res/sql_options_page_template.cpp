@@ -1,4 +1,5 @@
-// Dialog 161, the "SQL Options" page: delete and commit statements, where and order-by clauses.
+// Dialog 161, the "SQL Options" page: delete and commit statements, where and order-by clauses,
+// and the script's target database, rows per INSERT and commits every N rows.
 #include "res/dialog_ids.h"
 #include "res/dialog_template.h"
 
@@ -20,6 +21,14 @@ constexpr ControlTemplate kControls[] = {
     {ControlKind::GroupBox, IDC_STATIC,
      "Use this \"&order by\" clause for the export (used for all exported tables)", 7, 74, 225, 30,
      0},
+    {ControlKind::GroupBox, IDC_STATIC, "Script", 7, 108, 225, 50, WS_GROUP},
+    {ControlKind::LeftText, IDC_STATIC, "&Target:", 15, 121, 60, 10, WS_GROUP},
+    {ControlKind::ComboBox, IDC_SQL_TARGET, "", 80, 119, 80, 80,
+     CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {ControlKind::LeftText, IDC_STATIC, "Rows per &INSERT:", 15, 139, 60, 10, WS_GROUP},
+    {ControlKind::Edit, IDC_ROWS_PER_INSERT, "", 80, 137, 35, 15, kEdit | WS_GROUP},
+    {ControlKind::LeftText, IDC_STATIC, "&Commit every:", 122, 139, 50, 10, WS_GROUP},
+    {ControlKind::Edit, IDC_COMMIT_EVERY, "", 174, 137, 50, 15, kEdit | WS_GROUP},
 };
 
 }  // namespace
@@ -30,7 +39,7 @@ const DialogTemplate kSqlOptionsPageTemplate = {
     "MS Sans Serif",
     8,
     237,
-    146,
+    164,
     WS_CHILD | WS_CAPTION | DS_SETFONT,
     kControls,
 };

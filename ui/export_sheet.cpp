@@ -46,7 +46,7 @@ void CExportSheet::GatherOptions() {
 
 ExportOptions CExportSheet::Options() {
   GatherOptions();
-  ExportOptions options = DefaultOptions();
+  ExportOptions options = shownOptions;
   optionsPage.StoreOptions(options);
   sqlPage.StoreOptions(options);
   return options;
@@ -83,6 +83,7 @@ JobFile CExportSheet::Job() {
 }
 
 void CExportSheet::ShowJob(const JobFile& job) {
+  shownOptions = job.options;
   optionsPage.LoadOptions(job.options);
   sqlPage.LoadOptions(job.options);
   if (!tablePage.exportList) return;
@@ -118,6 +119,11 @@ QString CExportSheet::CommandLine() {
 
 std::optional<RunSummary> CExportSheet::StartExporting() {
   ExportOptions options = Options();
+  // The same check as morlin-export's, before anything is written.
+  if (const std::string problem = CsvOptionsProblem(options); !problem.empty()) {
+    AfxMessageBox(QString::fromStdString(problem));
+    return std::nullopt;
+  }
   const QString folder = OutputFolder();
   // Without a logon's name there is nobody to keep the job for.
   if (!logonUser.isEmpty()) {

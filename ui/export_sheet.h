@@ -51,6 +51,10 @@ class CExportSheet : public CPropertySheet {
   // command asks for the password itself.
   QString CommandLine();
 
+  // What Options() starts from: the defaults, or the last job shown, so that its options that
+  // no page shows are kept.
+  ExportOptions shownOptions = DefaultOptions();
+
   QString logonUser;  // as the connect dialog took them: the key of the last job
   QString logonHost;
 

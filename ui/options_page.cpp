@@ -1,8 +1,11 @@
 #include "ui/options_page.h"
 
+#include "export/job_file.h"
 #include "res/dialog_ids.h"
+#include "ui/list_controls.h"
 #include "ui/profile.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -15,6 +18,14 @@ namespace {
 const QString kOutputSection = QStringLiteral("Output");
 const QString kFolderKey = QStringLiteral("Folder");
 
+// The option's text as the job files write it, and back: the pages keep one mapping, theirs.
+QString OptionText(const ExportOptions& options, const char* name) {
+  return QString::fromStdString(FindOptionField(name)->get(options));
+}
+void SetOptionText(ExportOptions& options, const char* name, const QString& text) {
+  FindOptionField(name)->set(options, text.toStdString());
+}
+
 }  // namespace
 
 COptionsPage::COptionsPage()
@@ -26,6 +37,9 @@ COptionsPage::COptionsPage()
   // Until the user picks another, the files go where they always went: the start folder.
   if (outputFolder.isEmpty()) outputFolder = QDir::currentPath();
   TakeDefaults(OutputFormat::Sql);
+  const ExportOptions defaults = DefaultOptions();
+  csvDialect = OptionText(defaults, "csv-dialect");
+  compression = OptionText(defaults, "compress");
 }
 
 void COptionsPage::TakeDefaults(OutputFormat format) {
@@ -43,6 +57,10 @@ void COptionsPage::StoreOptions(ExportOptions& options) const {
   options.fieldDelimiter = fieldDelimiter.toStdString();
   options.dateFormat = dateFormat.toStdString();
   options.stringDelimiter = stringDelimiter.toStdString();
+  SetOptionText(options, "csv-dialect", csvDialect);
+  SetOptionText(options, "null", nullText);
+  SetOptionText(options, "compress", compression);
+  options.fileNamePattern = fileNamePattern.toStdString();
 }
 
 void COptionsPage::LoadOptions(const ExportOptions& options) {
@@ -56,6 +74,10 @@ void COptionsPage::LoadOptions(const ExportOptions& options) {
     if (options.fieldDelimiter == kFieldDelimiters[choice]) fieldDelimiterChoice = choice;
   }
   if (!options.outputFolder.empty()) outputFolder = QString::fromStdString(options.outputFolder);
+  csvDialect = OptionText(options, "csv-dialect");
+  nullText = OptionText(options, "null");
+  compression = OptionText(options, "compress");
+  fileNamePattern = QString::fromStdString(options.fileNamePattern);
   // A page not yet shown takes the members when it is.
   if (!GetDlgItem(IDC_DATE_FORMAT)) return;
   UpdateData(false);
@@ -68,9 +90,18 @@ void COptionsPage::DoDataExchange(DataExchange& dx) {
   dx.Radio(IDC_TAB_DELIMITER, fieldDelimiterChoice);
   dx.Text(IDC_STRING_DELIMITER, stringDelimiter);
   dx.Text(IDC_OUTPUT_FOLDER, outputFolder);
+  dx.ComboText(IDC_CSV_DIALECT, csvDialect);
+  dx.Text(IDC_NULL_TEXT, nullText);
+  dx.ComboText(IDC_COMPRESSION, compression);
+  dx.Text(IDC_FILE_NAME_PATTERN, fileNamePattern);
 }
 
 bool COptionsPage::OnInitDialog() {
+  // The choices are the words of the command line, so that the page and morlin-export agree.
+  for (const char* dialect : {"classic", "rfc4180"})
+    AddString(Control<QComboBox>(IDC_CSV_DIALECT), dialect);
+  for (const char* kind : {"none", "gzip", "zstd"})
+    AddString(Control<QComboBox>(IDC_COMPRESSION), kind);
   const bool result = CPropertyPage::OnInitDialog();
   connect(Control<QRadioButton>(IDC_CSV_METHOD), &QRadioButton::clicked, this,
           &COptionsPage::OnCsvMethod);
@@ -108,7 +139,7 @@ void COptionsPage::OnCsvMethod() {
 
 void COptionsPage::EnableCsvControls(bool enable) {
   for (int id : {IDC_STRING_DELIMITER, IDC_TAB_DELIMITER, IDC_COMMA_DELIMITER,
-                 IDC_SEMICOLON_DELIMITER, IDC_SPACE_DELIMITER}) {
+                 IDC_SEMICOLON_DELIMITER, IDC_SPACE_DELIMITER, IDC_CSV_DIALECT, IDC_NULL_TEXT}) {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(enable);
   }
 }

@@ -24,6 +24,10 @@ class COptionsPage : public CPropertyPage {
   int fieldDelimiterChoice = 1;   // radio 1032/1036/1037/1038: tab, comma, semicolon, space
   QString stringDelimiter;        // edit 1028
   QString outputFolder;           // edit 1039: the user's choice, else the start folder
+  QString csvDialect;             // combo 1041: "classic" or "rfc4180"
+  QString nullText;               // edit 1042: CSV RFC 4180's NULL; empty for an empty field
+  QString compression;            // combo 1043: "none", "gzip" or "zstd"
+  QString fileNamePattern;        // edit 1044: {schema} {table} {part} {ext}; empty: the table's
 
   // The field delimiter of each button, in the order of fieldDelimiterChoice.
   static constexpr const char* kFieldDelimiters[4] = {"\t", ",", ";", " "};
@@ -38,7 +42,8 @@ class COptionsPage : public CPropertyPage {
   // Each click on a method button resets the method's companion values to its defaults.
   void OnCsvMethod();
   void OnSqlMethod();
-  // The string delimiter edit and the four field delimiter buttons; the date format stays.
+  // The string delimiter edit, the four field delimiter buttons, the dialect and the NULL
+  // text; the date format stays.
   void EnableCsvControls(bool enable);
   void OnBrowseFolder();
 

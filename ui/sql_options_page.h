@@ -20,7 +20,14 @@ class CSqlOptPage : public CPropertyPage {
   int deleteFirst = 0;            // check box 1014
   QString orderByClause;          // edit 1017, without ORDER BY
   QString whereClause;            // edit 1016, without WHERE
+  QString target;                 // combo 1018: a target's name, or kSourceTarget
+  QString rowsPerInsert;          // edit 1019: digits only
+  QString commitEvery;            // edit 1020: digits only; 0 for no COMMIT on the way
 
+  // The target's choice for a script in the source's own SQL.
+  static constexpr const char* kSourceTarget = "(the source's)";
+
+  bool OnInitDialog() override;
   bool OnSetActive() override;
   bool OnKillActive() override;
 

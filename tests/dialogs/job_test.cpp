@@ -119,6 +119,8 @@ class JobTest : public QObject {
       SetFolder(sheet, out.path() + "/b");
       QVERIFY(sheet.SetActivePage(2));
       QTest::mouseClick(sheet.sqlPage.Control<QWidget>(IDC_ADD_COMMIT), Qt::LeftButton);
+      sheet.sqlPage.Control<QComboBox>(IDC_SQL_TARGET)->setCurrentText("sqlite");
+      sheet.sqlPage.Control<QLineEdit>(IDC_ROWS_PER_INSERT)->setText("7");
       QVERIFY(sheet.StartExporting());
     });
     // HR on A: its own schema; EMPTY on B: its own has no table, so none is shown.
@@ -149,6 +151,8 @@ class JobTest : public QObject {
       QCOMPARE(options.format, OutputFormat::Sql);
       QVERIFY(options.addCommit);
       QCOMPARE(options.whereClause, std::string());
+      QVERIFY(options.target == oci::SqlDialect::Sqlite);
+      QCOMPARE(options.rowsPerInsert, 7);
     });
     QVERIFY(!ProfileText().contains("scott"));  // no password
     QVERIFY(ProfileText().contains("[Connect]") || GetProfileString("Connect", "Usr").isEmpty());
@@ -227,6 +231,30 @@ class JobTest : public QObject {
              sheet.sqlPage.Control<QLineEdit>(IDC_WHERE_CLAUSE)->setText("1 = 1 -- # all");
              sheet.sqlPage.Control<QLineEdit>(IDC_ORDER_BY_CLAUSE)->setText("2 DESC, 1");
            });
+    QTest::newRow("RFC 4180 CSV with a NULL text, gzip and a name pattern")
+        << Choices([](CExportSheet& sheet, const QString& folder) {
+             PickSchema(sheet, "SCOTT");
+             SelectItems(sheet.tablePage.availableList, {"EMP", "BONUS"});
+             PressAdd(sheet);
+             SetFolder(sheet, folder);
+             ClickRadio(sheet.optionsPage, IDC_CSV_METHOD);
+             sheet.optionsPage.Control<QComboBox>(IDC_CSV_DIALECT)->setCurrentText("rfc4180");
+             sheet.optionsPage.Control<QLineEdit>(IDC_NULL_TEXT)->setText("(null)");
+             sheet.optionsPage.Control<QComboBox>(IDC_COMPRESSION)->setCurrentText("gzip");
+             sheet.optionsPage.Control<QLineEdit>(IDC_FILE_NAME_PATTERN)
+                 ->setText("{schema} {table}{ext}");
+           });
+    QTest::newRow("SQL for PostgreSQL, three rows an INSERT, a COMMIT every two")
+        << Choices([](CExportSheet& sheet, const QString& folder) {
+             PickSchema(sheet, "SCOTT");
+             SelectItems(sheet.tablePage.availableList, {"SALGRADE"});
+             PressAdd(sheet);
+             SetFolder(sheet, folder);
+             QVERIFY(sheet.SetActivePage(2));
+             sheet.sqlPage.Control<QComboBox>(IDC_SQL_TARGET)->setCurrentText("postgres");
+             sheet.sqlPage.Control<QLineEdit>(IDC_ROWS_PER_INSERT)->setText("3");
+             sheet.sqlPage.Control<QLineEdit>(IDC_COMMIT_EVERY)->setText("2");
+           });
   }
 
   void theSavedJobAndTheCopiedCommandWriteTheWindowsFiles() {
@@ -257,6 +285,18 @@ class JobTest : public QObject {
     QVERIFY(Messages().empty());
     const QMap<QString, QByteArray> window = FilesIn(folder);
     QVERIFY(!window.isEmpty());
+    // The pages' choices reached the files, not only the job.
+    const QString tag = QTest::currentDataTag();
+    if (tag.startsWith("RFC")) {
+      QCOMPARE(window.keys(), QStringList({"SCOTT BONUS.CSV.gz", "SCOTT EMP.CSV.gz"}));
+    }
+    if (tag.startsWith("SQL for")) {
+      const QByteArray script = window.value("SALGRADE.SQL");
+      // PostgreSQL's folding, rows sharing statements, COMMITs on the way.
+      QVERIFY2(script.contains("INSERT INTO salgrade "), script.constData());
+      QVERIFY2(script.count("INSERT INTO") < 5, script.constData());
+      QVERIFY2(script.count("COMMIT;") >= 2, script.constData());
+    }
     MoveAside(folder, "by-window");
 
     QProcess job;

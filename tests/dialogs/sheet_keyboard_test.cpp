@@ -81,14 +81,17 @@ class SheetKeyboardTest : public QObject {
                                        IDC_EXPORT_LIST, IDC_ADD,          IDC_DEL};
     // Radio buttons: the Tab enters a group once, its mnemonics reach each button.
     QTest::newRow("General Options")
-        << 1 << "QVRTCSPDOB"
-        << QList<int>{IDC_SQL_METHOD,      IDC_CSV_METHOD,      IDC_STRING_DELIMITER,
-                      IDC_TAB_DELIMITER,   IDC_COMMA_DELIMITER, IDC_SEMICOLON_DELIMITER,
-                      IDC_SPACE_DELIMITER, IDC_DATE_FORMAT,     IDC_OUTPUT_FOLDER,
-                      IDC_BROWSE_FOLDER};
-    QTest::newRow("SQL Options") << 2 << "DMWO"
-                                 << QList<int>{IDC_DELETE_FIRST, IDC_ADD_COMMIT, IDC_WHERE_CLAUSE,
-                                               IDC_ORDER_BY_CLAUSE};
+        << 1 << "QVRTCSPDOBLNIM"
+        << QList<int>{IDC_SQL_METHOD,      IDC_CSV_METHOD,       IDC_STRING_DELIMITER,
+                      IDC_TAB_DELIMITER,   IDC_COMMA_DELIMITER,  IDC_SEMICOLON_DELIMITER,
+                      IDC_SPACE_DELIMITER, IDC_DATE_FORMAT,      IDC_OUTPUT_FOLDER,
+                      IDC_BROWSE_FOLDER,   IDC_CSV_DIALECT,      IDC_NULL_TEXT,
+                      IDC_COMPRESSION,     IDC_FILE_NAME_PATTERN};
+    QTest::newRow("SQL Options") << 2 << "DMWOTIC"
+                                 << QList<int>{IDC_DELETE_FIRST, IDC_ADD_COMMIT,
+                                               IDC_WHERE_CLAUSE, IDC_ORDER_BY_CLAUSE,
+                                               IDC_SQL_TARGET,   IDC_ROWS_PER_INSERT,
+                                               IDC_COMMIT_EVERY};
   }
   void everyControlHasTabAndMnemonic() {
     QFETCH(int, page);

@@ -163,7 +163,7 @@ TEST(OptionFields, CoverEveryExportOptionOfTheCommand) {
   ::pclose(pipe);
   const std::set<std::string> notOptionsOfTheRun = {
       "help",       "user",  "host", "password-stdin", "password-file", "schema", "table",
-      "all-tables", "quiet", "job",  "save-job", "query"};
+      "all-tables", "quiet", "job",  "save-job",       "query"};
   std::set<std::string> offered;
   std::istringstream lines(help);
   const std::regex option(R"(^\s+(?:-\w,)?--([a-z][a-z0-9-]*))");

@@ -239,11 +239,17 @@ class FrameworkTest : public QObject {
     do {
       if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
       widget = widget->nextInFocusChain();
-    } while (widget != first && order.size() < 10);
-    std::vector<QWidget*> expected = {
-        options.controls.Control(IDC_SQL_METHOD),    options.controls.Control(IDC_STRING_DELIMITER),
-        options.controls.Control(IDC_TAB_DELIMITER), options.controls.Control(IDC_DATE_FORMAT),
-        options.controls.Control(IDC_OUTPUT_FOLDER), options.controls.Control(IDC_BROWSE_FOLDER)};
+    } while (widget != first && order.size() < 14);
+    std::vector<QWidget*> expected = {options.controls.Control(IDC_SQL_METHOD),
+                                      options.controls.Control(IDC_STRING_DELIMITER),
+                                      options.controls.Control(IDC_TAB_DELIMITER),
+                                      options.controls.Control(IDC_DATE_FORMAT),
+                                      options.controls.Control(IDC_OUTPUT_FOLDER),
+                                      options.controls.Control(IDC_BROWSE_FOLDER),
+                                      options.controls.Control(IDC_CSV_DIALECT),
+                                      options.controls.Control(IDC_NULL_TEXT),
+                                      options.controls.Control(IDC_COMPRESSION),
+                                      options.controls.Control(IDC_FILE_NAME_PATTERN)};
     QCOMPARE(order, expected);
     // Once another button of a group is checked, Tab enters the group there.
     options.controls.Control<QRadioButton>(IDC_SEMICOLON_DELIMITER)->setChecked(true);

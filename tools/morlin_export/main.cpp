@@ -438,7 +438,8 @@ int main(int argc, char** argv) {
   for (const std::string& table : tables) job.tableNames.push_back(JoinTableName(schema, table));
   for (const std::string& query : options.queries) {
     std::size_t equals = query.find('=');
-    job.queries.push_back({FoldTypedName(query.substr(0, equals), folding), query.substr(equals + 1)});
+    job.queries.push_back(
+        {FoldTypedName(query.substr(0, equals), folding), query.substr(equals + 1)});
   }
 
   job.rowProgress = &progress;
