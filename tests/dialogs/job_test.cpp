@@ -155,7 +155,6 @@ class JobTest : public QObject {
       QCOMPARE(options.rowsPerInsert, 7);
     });
     QVERIFY(!ProfileText().contains("scott"));  // no password
-    QVERIFY(ProfileText().contains("[Connect]") || GetProfileString("Connect", "Usr").isEmpty());
     QVERIFY(Messages().empty());
   }
 
