@@ -349,17 +349,65 @@ Status FetchRow(Cursor& cursor, std::size_t row) {
   return placed == 0 ? Ok() : Fail(placed);
 }
 
-// A call on an open cursor: under the registry's lock, with the cursor and its logon found,
-// the outcome recorded on the area.
+// A call on an open cursor: the cursor and its logon found under the registry's lock, the
+// body run without it, so that the logons of other threads are not held up by this one's
+// database, and the outcome recorded on the area. Only the logon's own thread closes its
+// cursors or logs it off, so they stand while the body runs; map nodes keep their place.
 template <typename Body>
 int CursorCall(OciArea* cursor, std::uint8_t function, Body body) {
   if (cursor == nullptr) return kOraInvalidCursor;
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  std::unique_lock lock(registry.mutex);
   CursorLookup lookup = FindCursor(registry, cursor);
   if (!lookup.status.ok()) return Finish(registry, cursor, nullptr, function, lookup.status);
+  lock.unlock();
   Status status = body(*lookup.cursor, *lookup.logon);
+  lock.lock();
   return Finish(registry, cursor, lookup.logon->area, function, status);
+}
+
+// A call on a logon's session, run as a cursor's is.
+template <typename Body>
+int LogonCall(OciArea* lda, std::uint8_t function, Body body) {
+  if (lda == nullptr) return kOraNotLoggedOn;
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  Logon* logon = FindLogon(registry, lda);
+  if (logon == nullptr) return Finish(registry, lda, lda, function, Fail(kOraNotLoggedOn));
+  Session* session = logon->session.get();
+  lock.unlock();
+  Status status = body(*session);
+  lock.lock();
+  return Finish(registry, lda, lda, function, status);
+}
+
+// Records a new session on lda, or the failure that left it without one.
+int StoreLogon(OciArea* lda, std::uint8_t function, Status status,
+               std::unique_ptr<Session> session) {
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  if (status.ok() && !session) status = Fail(kOraUnresolvedHost);
+  if (!status.ok()) return Finish(registry, lda, lda, function, status);
+  std::uint64_t id = registry.nextId++;
+  registry.logons[id] = Logon{lda, std::move(session)};
+  StoreHandle(lda, id);
+  registry.lastErrors.erase(lda);
+  return Finish(registry, lda, lda, function, Ok());
+}
+
+// A second logon on a live area replaces the first rather than leaking it.
+void EndPreviousLogon(OciArea* lda) {
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  if (Logon* logon = FindLogon(registry, lda)) {
+    Session* previous = logon->session.get();
+    lock.unlock();
+    previous->Logoff();
+    lock.lock();
+    ForgetLogon(registry, HandleOf(lda));
+  }
+  ClearHandle(lda);
+  lda->rowsProcessed = 0;
 }
 
 }  // namespace
@@ -375,47 +423,83 @@ int olog(OciArea* lda, std::uint8_t* /*hda*/, const char* user, int userLength,
          const char* password, int passwordLength, const char* host, int hostLength,
          std::uint32_t /*mode*/) {
   if (lda == nullptr) return kOraNotLoggedOn;
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  // A second logon on a live area replaces the first rather than leaking it.
-  if (Logon* previous = FindLogon(registry, lda)) {
-    previous->session->Logoff();
-    ForgetLogon(registry, HandleOf(lda));
-  }
-  ClearHandle(lda);
-  lda->rowsProcessed = 0;
-
+  EndPreviousLogon(lda);
   HostTarget target;
   Status status = ResolveHostString(TextArgument(host, hostLength), target);
+  LogonFunction logon = nullptr;
+  if (status.ok()) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto driver = registry.drivers.find(target.driver);
+    if (driver != registry.drivers.end()) logon = driver->second;
+    if (logon == nullptr)
+      status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
+  }
+  // Without the lock: a password check or a server far away takes its time, and the workers
+  // of a run log on at once.
   std::unique_ptr<Session> session;
   if (status.ok()) {
-    auto driver = registry.drivers.find(target.driver);
-    if (driver == registry.drivers.end() || driver->second == nullptr) {
-      status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
-    } else {
-      status = driver->second(target, TextArgument(user, userLength),
-                              TextArgument(password, passwordLength), session);
-    }
+    status = logon(target, TextArgument(user, userLength), TextArgument(password, passwordLength),
+                   session);
   }
-  if (status.ok() && !session) status = Fail(kOraUnresolvedHost);
-  if (!status.ok()) return Finish(registry, lda, lda, kFnNone, status);
+  return StoreLogon(lda, kFnNone, std::move(status), std::move(session));
+}
 
-  std::uint64_t id = registry.nextId++;
-  registry.logons[id] = Logon{lda, std::move(session)};
-  StoreHandle(lda, id);
-  registry.lastErrors.erase(lda);
-  return Finish(registry, lda, lda, kFnNone, Ok());
+int osnap(OciArea* lda) {
+  return LogonCall(lda, kFnSnapshot, [](Session& session) { return session.BeginSnapshot(); });
+}
+
+int ofork(OciArea* worker, OciArea* lda) {
+  if (worker == nullptr) return kOraNotLoggedOn;
+  if (worker == lda) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return Finish(registry, worker, nullptr, kFnFork, Fail(kOraInvalidCursor));
+  }
+  EndPreviousLogon(worker);
+  std::unique_ptr<Session> session;
+  Status status = Fail(kOraNotLoggedOn);
+  {
+    // The parent is used by this thread alone, so it stands while its driver forks it.
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    Logon* parent = lda ? FindLogon(registry, lda) : nullptr;
+    Session* from = parent ? parent->session.get() : nullptr;
+    lock.unlock();
+    if (from != nullptr) status = from->Fork(session);
+  }
+  return StoreLogon(worker, kFnFork, std::move(status), std::move(session));
+}
+
+int orange(OciArea* lda, const char* table, int tableLength, int pieces, char* buffer, int size,
+           int* count) {
+  if (count) *count = 0;
+  return LogonCall(lda, kFnRanges, [&](Session& session) {
+    if (buffer == nullptr || size <= 0 || pieces < 1) return Fail(kOraInconsistentTypes);
+    std::vector<std::string> conditions;
+    Status status = session.Ranges(TextArgument(table, tableLength), pieces, conditions);
+    if (!status.ok()) return status;
+    std::string text;
+    for (const std::string& condition : conditions) text += condition + "\n";
+    if (text.size() >= static_cast<std::size_t>(size)) return Fail(kOraTruncated);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    if (count) *count = static_cast<int>(conditions.size());
+    return Ok();
+  });
 }
 
 int ologof(OciArea* lda) {
   if (lda == nullptr) return kOraNotLoggedOn;
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  std::unique_lock lock(registry.mutex);
   Logon* logon = FindLogon(registry, lda);
   if (logon == nullptr) return Finish(registry, lda, lda, kFnNone, Fail(kOraNotLoggedOn));
-  std::uint64_t id = HandleOf(lda);
-  Status status = logon->session->Logoff();
-  ForgetLogon(registry, id);
+  // Only this thread ends the logon, so it stands while its driver logs off unlocked.
+  Session* session = logon->session.get();
+  lock.unlock();
+  Status status = session->Logoff();
+  lock.lock();
+  ForgetLogon(registry, HandleOf(lda));
   ClearHandle(lda);
   return Finish(registry, lda, lda, kFnNone, status);
 }
