@@ -6,18 +6,24 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/command_actions.h"
+#include "ui/profile.h"
 #include "ui/resource_images.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 namespace {
+
+// A section of its own: the window's size and place, as the toolkit saves them.
+const QString kWindowSection = QStringLiteral("Window");
+const QString kPlacementKey = QStringLiteral("Placement");
 
 // The panes of the status bar: the message pane, then caps, num and scroll lock.
 constexpr int indicators[] = {
@@ -87,8 +93,10 @@ bool CMainFrame::OnCreate() {
   for (int pane : indicators) {
     if (pane == ID_SEPARATOR) {
       // While a prompt shows, the status bar hides this idle text.
-      auto* message = new QLabel(ResourceText(AFX_IDS_IDLEMESSAGE), statusBar);
-      statusBar->addWidget(message, 1);
+      messagePane = new QLabel(ResourceText(AFX_IDS_IDLEMESSAGE), statusBar);
+      // A long line (a deep folder) is cut at the pane's edge; it must not widen the window.
+      messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      statusBar->addWidget(messagePane, 1);
       continue;
     }
     auto* label = new QLabel(statusBar);
@@ -105,9 +113,16 @@ bool CMainFrame::OnCreate() {
 
   view = new CMorlinView(commands, this);
   setCentralWidget(view);
+  // The idle text itself, so that menu prompts pass over the line and leave it.
+  connect(view, &CMorlinView::RunEnded, messagePane, [this](const QString& line) {
+    messagePane->setText(line);
+    messagePane->setToolTip(line);
+  });
   resize(sizeHint());
   return true;
 }
+
+QString CMainFrame::MessageText() const { return messagePane ? messagePane->text() : QString(); }
 
 void CMainFrame::UpdateIndicators() {
   LockKeys keys = ReadLockKeys();
@@ -118,7 +133,16 @@ void CMainFrame::UpdateIndicators() {
   }
 }
 
+void CMainFrame::RestorePlacement() {
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  resize(size().expandedTo(sizeHint()));
+  const QByteArray saved =
+      QByteArray::fromBase64(GetProfileString(kWindowSection, kPlacementKey).toLatin1());
+  if (!saved.isEmpty()) restoreGeometry(saved);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  WriteProfileString(kWindowSection, kPlacementKey, QString::fromLatin1(saveGeometry().toBase64()));
   QMainWindow::closeEvent(event);
   // Closing the main window ends the program's message loop.
   QCoreApplication::quit();

@@ -22,6 +22,11 @@ class CMainFrame : public QMainWindow {
   bool OnCreate();
 
   CMorlinView* View() const { return view; }
+  // Once the view holds its sheet: the size and place the window had when it was last
+  // closed, else a size that shows the sheet's pages whole.
+  void RestorePlacement();
+  // The message pane's text: "Ready" until a run ends, then that run's summary line.
+  QString MessageText() const;
 
   QStatusBar* statusBar = nullptr;
   QToolBar* toolBar = nullptr;
@@ -34,5 +39,6 @@ class CMainFrame : public QMainWindow {
 
   CommandActions& commands;
   CMorlinView* view = nullptr;
+  QLabel* messagePane = nullptr;
   QLabel* indicatorPanes[3] = {};  // CAP, NUM, SCRL
 };

@@ -69,6 +69,7 @@ bool CMorlinApp::InitInstance() {
   mainFrame->ensurePolished();
   if (QLayout* layout = mainFrame->layout()) layout->activate();
   mainFrame->View()->OnInitialUpdate();
+  mainFrame->RestorePlacement();
 
   mainFrame->show();
   return true;

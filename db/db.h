@@ -123,8 +123,10 @@ void DbReportError(const DbCursor* area);
 // default prints to standard error.
 using DbMessageFunction = std::function<void(const std::string& text)>;
 void DbSetMessageFunction(DbMessageFunction show);
+// The function in place, so that a caller may look at the messages and pass them on.
+DbMessageFunction DbGetMessageFunction();
 void DbShowMessage(const std::string& text);
 // How many messages have been shown since the process started (on a thread that uses a
-// DbConnection: since that connection was made); a caller compares two readings to learn
-// whether anything failed in between.
+// DbConnection: since that connection was made); MessageWatch (message_watch.h) compares two
+// readings to learn whether anything failed in between.
 std::uint64_t DbMessageCount();

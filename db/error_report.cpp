@@ -47,6 +47,8 @@ const char* FunctionName(std::uint8_t code) {
 
 void DbSetMessageFunction(DbMessageFunction show) { MessageFunction() = std::move(show); }
 
+DbMessageFunction DbGetMessageFunction() { return MessageFunction(); }
+
 void DbShowMessage(const std::string& text) {
   // A worker's message waits for the caller's thread, where the message function may open
   // a window.

@@ -5,6 +5,11 @@
 
 namespace {
 
+// Every line of the file ends in CR LF, as the scripts and files always have.
+constexpr std::string_view kLineEnd = "\r\n";
+
+void Text(std::string_view text, OutputBuffer& out) { WriteLines(out, text, kLineEnd); }
+
 // "\9", "\10" and the rest for the control bytes, made once: the hot path copies them.
 struct EscapeTable {
   char text[32][4] = {};
@@ -32,7 +37,7 @@ char* TrimTrailingBlanks(char* text) {
 
 void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, OutputBuffer& out) {
   for (int i = 0; i < count; ++i) {
-    if (i > 0) out.Write(job.fieldDelimiter);
+    if (i > 0) Text(job.fieldDelimiter, out);
     // A control byte of a name is escaped as in the values, so that a line feed in it can
     // neither end the header line nor become CR LF; every other byte is the name's own.
     const char* name = columns[i].name;
@@ -41,43 +46,43 @@ void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, 
     std::size_t start = 0;
     for (std::size_t at = 0; at < length; ++at) {
       if (bytes[at] >= 32) continue;
-      out.WritePlain(name + start, at - start);
-      out.WritePlain(kEscape.text[bytes[at]], kEscape.length[bytes[at]]);
+      out.Write(name + start, at - start);
+      out.Write(kEscape.text[bytes[at]], kEscape.length[bytes[at]]);
       start = at + 1;
     }
-    out.WritePlain(name + start, length - start);
+    out.Write(name + start, length - start);
   }
-  out.Write("\n", 1);
+  Text("\n", out);
 }
 
 void WriteCsvString(const ExportJob& job, std::string_view text, OutputBuffer& out) {
   std::size_t length = text.size();
   while (length > 0 && text[length - 1] == ' ') --length;
   if (length == 0) return;
-  out.Write(job.stringDelimiter);
+  Text(job.stringDelimiter, out);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
     // Bytes from 32 up, 128 to 255 included, go out in runs as they are.
     if (bytes[i] >= 32) continue;
-    out.WritePlain(text.data() + start, i - start);
-    out.WritePlain(kEscape.text[bytes[i]], kEscape.length[bytes[i]]);
+    out.Write(text.data() + start, i - start);
+    out.Write(kEscape.text[bytes[i]], kEscape.length[bytes[i]]);
     start = i + 1;
   }
-  out.WritePlain(text.data() + start, length - start);
-  out.Write(job.stringDelimiter);
+  out.Write(text.data() + start, length - start);
+  Text(job.stringDelimiter, out);
 }
 
-void WriteCsvRow(const ExportJob& job, ColumnInfo* columns, int count, OutputBuffer& out) {
+void WriteCsvRow(const ExportJob& job, const ColumnInfo* columns, int count, OutputBuffer& out) {
   for (int i = 0; i < count; ++i) {
     const ColumnInfo& column = columns[i];
-    if (i > 0) out.Write(job.fieldDelimiter);
+    if (i > 0) Text(job.fieldDelimiter, out);
     if (column.indicator < 0) continue;
     switch (column.dbType) {
       case 2:
       case 11:
       case 12:
-        out.Write(column.value());
+        Text(column.value(), out);
         break;
       default:
         // VARCHAR2, LONG, CHAR, and every other type in its text form.
@@ -85,5 +90,16 @@ void WriteCsvRow(const ExportJob& job, ColumnInfo* columns, int count, OutputBuf
         break;
     }
   }
-  out.Write("\n", 1);
+  Text("\n", out);
 }
+
+void CsvTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
+  job = &head.job;
+  WriteCsvHeader(*job, head.columns, head.count, out);
+}
+
+void CsvTableWriter::Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) {
+  WriteCsvRow(*job, columns, count, out);
+}
+
+void CsvTableWriter::End(OutputBuffer&) {}

@@ -1,6 +1,7 @@
 // The record that carries one export run, and the record of one described column.
 #pragma once
 
+#include "export/output_format.h"
 #include "oci/oci.h"
 
 #include <cstdint>
@@ -25,26 +26,40 @@ class StatusText {
   virtual void SetText(const std::string& text) = 0;
 };
 
+// Whether the run is to stop: asked before each table, and every few hundred rows whether to
+// stop the table in hand, whose file is then not written.
+class CancelCheck {
+ public:
+  virtual ~CancelCheck() = default;
+  virtual bool Cancelled() = 0;
+  virtual bool CancelledWithinTable() { return false; }
+};
+
+// The SQL format's default date model, for a job filled field by field (formats.cpp has it).
+std::string SqlDateFormat();
+
 struct ExportJob {
-  std::string stringDelimiter;          // written around each CSV string value
-  std::string tableName;                // table being exported: JoinTableName(schema, table)
-  std::vector<std::string> tableNames;  // tables to export, in order, each like tableName
-  std::int32_t deleteFirst = 0;         // SQL: DELETE the table before the INSERTs
-  std::int32_t addCommit = 0;           // SQL: end with COMMIT
-  std::int32_t csvFormat = 0;           // 1: CSV file; 0: SQL script
-  std::string whereClause;              // row condition without WHERE; empty for all rows
-  std::string orderByClause;            // ordering without ORDER BY; empty for none
-  std::string dateFormat = "J;SSSSS";   // date format model for reading and TO_DATE
-  std::string fieldDelimiter = ",";     // between CSV fields
-  bool showSelectInHeader = true;       // SQL header shows the SELECT that read the rows
-  std::int32_t rowCount = 0;            // rows of the current table, counted first
-  RowProgress* rowProgress = nullptr;   // row bar of the display; not owned; may be null
+  std::string stringDelimiter;               // written around each CSV string value
+  std::string tableName;                     // table being exported: JoinTableName(schema, table)
+  std::vector<std::string> tableNames;       // tables to export, in order, each like tableName
+  std::int32_t deleteFirst = 0;              // SQL: DELETE the table before the INSERTs
+  std::int32_t addCommit = 0;                // SQL: end with COMMIT
+  std::int32_t csvFormat = 0;                // an OutputFormat: 1 CSV file, 0 SQL script
+  std::string whereClause;                   // row condition without WHERE; empty for all rows
+  std::string orderByClause;                 // ordering without ORDER BY; empty for none
+  std::string dateFormat = SqlDateFormat();  // date format model for reading and TO_DATE
+  std::string fieldDelimiter = ",";          // between CSV fields
+  bool showSelectInHeader = true;            // SQL header shows the SELECT that read the rows
+  std::int32_t rowCount = 0;                 // rows of the current table, counted first
+  RowProgress* rowProgress = nullptr;        // row bar of the display; not owned; may be null
   StatusText* rowStatusText = nullptr;  // row status line of the display; not owned; may be null
+  CancelCheck* cancel = nullptr;        // asked between rows; not owned; may be null
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
   std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
 
   std::int32_t tableCount() const { return static_cast<std::int32_t>(tableNames.size()); }
+  OutputFormat format() const { return static_cast<OutputFormat>(csvFormat); }
 };
 
 struct ColumnInfo {

@@ -1,5 +1,6 @@
 #include "export/names.h"
 
+#include "export/formats.h"
 #include "export/names_keywords.h"
 
 namespace {
@@ -143,14 +144,23 @@ std::string SafeFileName(std::string_view name) {
   return safe;
 }
 
+namespace {
+
+std::string FormatExtension(const ExportJob& job) {
+  const FormatEntry* format = FindFormat(job.format());
+  return format ? format->extension : std::string();
+}
+
+}  // namespace
+
 std::string TableFileName(const ExportJob& job) {
-  return SafeFileName(SplitTableName(job.tableName).table) + (job.csvFormat ? ".CSV" : ".SQL");
+  return SafeFileName(SplitTableName(job.tableName).table) + FormatExtension(job);
 }
 
 std::string ClaimTableFileName(ExportJob& job) {
-  std::string fileName = TableFileName(job);
-  const std::string extension = fileName.substr(fileName.size() - 4);
-  const std::string stem = fileName.substr(0, fileName.size() - 4);
+  const std::string extension = FormatExtension(job);
+  const std::string stem = SafeFileName(SplitTableName(job.tableName).table);
+  std::string fileName = stem + extension;
   for (int suffix = 2;; ++suffix) {
     auto [owner, added] = job.fileNameOwners.try_emplace(AsciiLower(fileName), job.tableName);
     // The same table exported again writes its own file again.

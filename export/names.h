@@ -45,7 +45,7 @@ std::string QuoteLiteralText(std::string_view text);
 // become "_", so that the file always lands in its folder.
 std::string SafeFileName(std::string_view name);
 
-// The job's table without its schema, made safe, with ".SQL" or ".CSV".
+// The job's table without its schema, made safe, with its format's extension (".SQL").
 std::string TableFileName(const ExportJob& job);
 
 // TableFileName, unless another table of the job has it (letter case aside, since many file

@@ -20,21 +20,7 @@ void OutputBuffer::Attach(int newFd) {
   used = 0;
 }
 
-void OutputBuffer::WriteLines(const char* data, std::size_t size) {
-  const char* end = data + size;
-  while (data < end) {
-    const auto* lineFeed = static_cast<const char*>(std::memchr(data, '\n', end - data));
-    if (lineFeed == nullptr) {
-      WritePlain(data, end - data);
-      return;
-    }
-    WritePlain(data, lineFeed - data);
-    WritePlain("\r\n", 2);
-    data = lineFeed + 1;
-  }
-}
-
-void OutputBuffer::WritePlainSlow(const char* data, std::size_t size) {
+void OutputBuffer::WriteSlow(const char* data, std::size_t size) {
   while (size > 0) {
     if (used == kCapacity) Drain();
     std::size_t room = kCapacity - used;

@@ -1,6 +1,7 @@
-// The output of one exported table: a buffered writer over a file descriptor that writes
-// every "\n" as CR LF and keeps the first write error, and the file it writes, which keeps a
-// temporary name in its folder until the table has been exported without a failure.
+// The output of one exported table: a buffered writer over a file descriptor that writes bytes
+// as they are and keeps the first write error, and the file it writes, which keeps a temporary
+// name in its folder until the table has been exported without a failure. Line ends are the
+// format's to choose (table_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -23,27 +24,15 @@ class OutputBuffer {
   // Writes to fd from now on; the error and byte counts start again.
   void Attach(int newFd);
 
-  // Any text: each "\n" goes out as CR LF.
   void Write(const char* data, std::size_t size) {
-    // A single byte, as most delimiters are, is not worth a search.
-    if (size == 1 && data[0] != '\n') {
-      Put(data[0]);
-      return;
-    }
-    WriteLines(data, size);
-  }
-  void Write(std::string_view text) { Write(text.data(), text.size()); }
-
-  // Bytes known to hold no "\n" (a caller has checked each byte): copied as they are.
-  void WritePlain(const char* data, std::size_t size) {
     if (size > kCapacity - used) {
-      WritePlainSlow(data, size);
+      WriteSlow(data, size);
       return;
     }
     std::memcpy(buffer.get() + used, data, size);
     used += size;
   }
-  void WritePlain(std::string_view text) { WritePlain(text.data(), text.size()); }
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Put(char c) {
     if (used == kCapacity) Drain();
     buffer[used++] = c;
@@ -54,12 +43,11 @@ class OutputBuffer {
 
   // errno of the first failed write, 0 when none failed.
   int error() const { return firstError; }
-  // Bytes handed to the file or waiting in the buffer, CR of each line end included.
+  // Bytes handed to the file or waiting in the buffer.
   std::uint64_t size() const { return written + used; }
 
  private:
-  void WriteLines(const char* data, std::size_t size);
-  void WritePlainSlow(const char* data, std::size_t size);
+  void WriteSlow(const char* data, std::size_t size);
   void Drain();
 
   int fd = -1;

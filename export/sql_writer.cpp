@@ -19,6 +19,11 @@ const char* const SqlBannerLines[6] = {
 
 namespace {
 
+// Every line of the file ends in CR LF, as the scripts and files always have.
+constexpr std::string_view kLineEnd = "\r\n";
+
+void Text(std::string_view text, OutputBuffer& out) { WriteLines(out, text, kLineEnd); }
+
 struct PlainTable {
   bool plain[256] = {};
   constexpr PlainTable() {
@@ -105,11 +110,11 @@ void WriteCommentText(std::string_view text, OutputBuffer& out) {
     bool opens = text[i] == '/' && text[i + 1] == '*';
     bool closes = text[i] == '*' && text[i + 1] == '/';
     if (!opens && !closes) continue;
-    out.Write(text.substr(start, i + 1 - start));
+    Text(text.substr(start, i + 1 - start), out);
     out.Put(' ');
     start = i + 1;
   }
-  out.Write(text.substr(start));
+  Text(text.substr(start), out);
 }
 
 // Text between the apostrophes of a literal: each apostrophe doubled, the rest in runs.
@@ -118,11 +123,11 @@ void WriteLiteral(const char* text, std::size_t length, OutputBuffer& out) {
   const char* run = text;
   const auto* quote = static_cast<const char*>(std::memchr(text, '\'', length));
   while (quote != nullptr) {
-    out.Write(run, quote + 1 - run);
+    Text(std::string_view(run, quote + 1 - run), out);
     run = quote;  // the apostrophe starts the next run as well, so it goes out twice
     quote = static_cast<const char*>(std::memchr(quote + 1, '\'', end - quote - 1));
   }
-  out.Write(run, end - run);
+  Text(std::string_view(run, end - run), out);
 }
 
 // MariaDB's and MySQL's names: every name in backquotes, which also keeps its case and any
@@ -194,11 +199,11 @@ void WriteMySqlString(const char* text, std::size_t length, OutputBuffer& out) {
       default:
         continue;
     }
-    out.WritePlain(text + run, i - run);
-    out.WritePlain(escape, std::strlen(escape));
+    out.Write(text + run, i - run);
+    out.Write(escape, std::strlen(escape));
     run = i + 1;
   }
-  out.WritePlain(text + run, length - run);
+  out.Write(text + run, length - run);
   out.Put('\'');
 }
 
@@ -209,10 +214,10 @@ void WriteStandardString(const char* text, std::size_t length, OutputBuffer& out
   std::size_t run = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] != '\'') continue;
-    out.WritePlain(text + run, i + 1 - run);
+    out.Write(text + run, i + 1 - run);
     run = i;  // the apostrophe starts the next run as well, so it goes out twice
   }
-  out.WritePlain(text + run, length - run);
+  out.Write(text + run, length - run);
   out.Put('\'');
 }
 
@@ -229,7 +234,7 @@ void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length
     return;
   }
   stored = oci::StorageText(date);
-  if (job.sqlDialect == oci::SqlDialect::Standard) out.WritePlain("TIMESTAMP ", 10);
+  if (job.sqlDialect == oci::SqlDialect::Standard) out.Write("TIMESTAMP ", 10);
   WriteStandardString(stored.data(), stored.size(), out);
 }
 
@@ -239,7 +244,7 @@ bool IsPlainSqlChar(unsigned char c) { return kPlain.plain[c]; }
 
 void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
   if (length == 0) {
-    out.WritePlain("NULL", 4);
+    out.Write("NULL", 4);
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -253,21 +258,21 @@ void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
       if (i == 0) {
         out.Put('\'');
       } else if (lastWasChr) {
-        out.WritePlain("||'", 3);
+        out.Write("||'", 3);
       }
-      out.WritePlain(text + i, end - i);
+      out.Write(text + i, end - i);
       lastWasChr = false;
       i = end;
       continue;
     }
     if (i > 0) {
       if (lastWasChr) {
-        out.WritePlain("||", 2);
+        out.Write("||", 2);
       } else {
-        out.WritePlain("'||", 3);
+        out.Write("'||", 3);
       }
     }
-    out.WritePlain(kChr.text[bytes[i]], kChr.length[bytes[i]]);
+    out.Write(kChr.text[bytes[i]], kChr.length[bytes[i]]);
     lastWasChr = true;
     ++i;
   }
@@ -275,17 +280,17 @@ void WriteSqlString(const char* text, std::size_t length, OutputBuffer& out) {
 }
 
 void WritePgString(const char* text, std::size_t length, OutputBuffer& out) {
-  out.WritePlain("E'", 2);
+  out.Write("E'", 2);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t run = 0;
   for (std::size_t i = 0; i < length; ++i) {
     unsigned char escapeLength = kPgEscape.length[bytes[i]];
     if (escapeLength == 0) continue;
-    out.WritePlain(text + run, i - run);
-    out.WritePlain(kPgEscape.text[bytes[i]], escapeLength);
+    out.Write(text + run, i - run);
+    out.Write(kPgEscape.text[bytes[i]], escapeLength);
     run = i + 1;
   }
-  out.WritePlain(text + run, length - run);
+  out.Write(text + run, length - run);
   out.Put('\'');
 }
 
@@ -315,43 +320,43 @@ char* FormatTimestamp(char* buffer) {
 
 void WriteSqlHeader(const ExportJob& job, std::string_view quotedTable, std::string_view select,
                     OutputBuffer& out) {
-  out.Write("/*\n");
+  Text("/*\n", out);
   for (const char* line : SqlBannerLines) {
-    out.Write(" * ");
-    out.Write(line);
-    out.Write("\n");
+    Text(" * ", out);
+    Text(line, out);
+    Text("\n", out);
   }
-  out.Write(" * Export of table:  '");
+  Text(" * Export of table:  '", out);
   WriteCommentText(quotedTable, out);
-  out.Write("'\n");
-  out.Write(" * Number of rows:   '" + std::to_string(job.rowCount) + "'\n");
+  Text("'\n", out);
+  Text(" * Number of rows:   '" + std::to_string(job.rowCount) + "'\n", out);
   char timestamp[32];
-  out.Write(" * Export timestamp: '" + std::string(FormatTimestamp(timestamp)) + "'\n");
-  out.Write(" * Options:          '");
-  if (job.deleteFirst) out.Write("[Delete]");
-  if (job.addCommit) out.Write("[Commit]");
-  out.Write("'\n");
+  Text(" * Export timestamp: '" + std::string(FormatTimestamp(timestamp)) + "'\n", out);
+  Text(" * Options:          '", out);
+  if (job.deleteFirst) Text("[Delete]", out);
+  if (job.addCommit) Text("[Commit]", out);
+  Text("'\n", out);
   if (job.showSelectInHeader) {
-    out.Write(" * SQL Select CMD:   '");
+    Text(" * SQL Select CMD:   '", out);
     WriteCommentText(select, out);
-    out.Write("'\n");
+    Text("'\n", out);
   }
-  out.Write(" *\n */\n\n");
+  Text(" *\n */\n\n", out);
   out.Flush();
 }
 
 void WriteDeleteBlock(const ExportJob& job, std::string_view quotedTable, OutputBuffer& out) {
-  out.Write("/* Delete table */\n");
+  Text("/* Delete table */\n", out);
   // PostgreSQL wants the FROM that Oracle leaves out.
-  out.Write(job.sqlDialect == oci::SqlDialect::Oracle ? "DELETE " : "DELETE FROM ");
+  Text(job.sqlDialect == oci::SqlDialect::Oracle ? "DELETE " : "DELETE FROM ", out);
   // A quoted name keeps its bytes: a line feed in it made CR LF would name another table.
-  out.WritePlain(ScriptName(quotedTable, job.sqlDialect));
-  out.Write(";\n\n");
+  out.Write(ScriptName(quotedTable, job.sqlDialect));
+  Text(";\n\n", out);
 }
 
-void WriteInsertComment(OutputBuffer& out) { out.Write("/* Insert into table */\n"); }
+void WriteInsertComment(OutputBuffer& out) { Text("/* Insert into table */\n", out); }
 
-void WriteCommitBlock(OutputBuffer& out) { out.Write("\n/* Commit changes */\nCOMMIT;\n"); }
+void WriteCommitBlock(OutputBuffer& out) { Text("\n/* Commit changes */\nCOMMIT;\n", out); }
 
 std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* columns, int count,
                             const NameRules& rules) {
@@ -386,12 +391,12 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
   }
   const bool toDate =
       job.sqlDialect == oci::SqlDialect::Oracle || job.sqlDialect == oci::SqlDialect::PostgreSql;
-  out.WritePlain(insertHead);
+  out.Write(insertHead);
   for (int i = 0; i < count; ++i) {
     const ColumnInfo& column = columns[i];
     if (i > 0) out.Put(',');
     if (column.indicator < 0) {
-      out.WritePlain("NULL", 4);
+      out.Write("NULL", 4);
       continue;
     }
     std::string_view value = column.value();
@@ -400,15 +405,15 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
     switch (column.dbType) {
       case 2:
         if (IsNumberText(text, length)) {
-          out.WritePlain(text, length);
+          out.Write(text, length);
         } else {
           writeString(text, length, out);
         }
         break;
       case 11:
-        out.WritePlain("CHARTOROWID('", 13);
+        out.Write("CHARTOROWID('", 13);
         WriteLiteral(text, length, out);
-        out.WritePlain("')", 2);
+        out.Write("')", 2);
         break;
       case 12:
         // PostgreSQL's endless dates have no text in any model; the column reads them bare
@@ -420,11 +425,11 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
           WriteDateLiteral(job, text, length, out);
           break;
         }
-        out.WritePlain("TO_DATE('", 9);
+        out.Write("TO_DATE('", 9);
         WriteLiteral(text, length, out);
-        out.WritePlain("','", 3);
+        out.Write("','", 3);
         WriteLiteral(job.dateFormat.data(), job.dateFormat.size(), out);
-        out.WritePlain("')", 2);
+        out.Write("')", 2);
         break;
       default:
         // VARCHAR2, LONG, CHAR (blanks kept), and every other type in its text form.
@@ -432,5 +437,22 @@ void WriteInsert(const ExportJob& job, std::string_view insertHead, const Column
         break;
     }
   }
-  out.WritePlain(");\r\n", 4);
+  out.Write(");", 2);
+  out.Write(kLineEnd);
+}
+
+void SqlTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
+  job = &head.job;
+  WriteSqlHeader(*job, head.quotedTable, head.select, out);
+  if (job->deleteFirst) WriteDeleteBlock(*job, head.quotedTable, out);
+  WriteInsertComment(out);
+  insertHead = BuildInsertHead(head.quotedTable, head.columns, head.count, head.rules);
+}
+
+void SqlTableWriter::Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) {
+  WriteInsert(*job, insertHead, columns, count, out);
+}
+
+void SqlTableWriter::End(OutputBuffer& out) {
+  if (job->addCommit) WriteCommitBlock(out);
 }

@@ -5,9 +5,11 @@
 #include "export/export_job.h"
 #include "export/names.h"
 #include "export/output_file.h"
+#include "export/table_writer.h"
 #include "oci/oci.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,3 +51,16 @@ std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* colu
 // job's SQL dialect.
 void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
                  int count, OutputBuffer& out);
+
+class SqlTableWriter : public TableWriter {
+ public:
+  // The header, the DELETE when asked for, and the comment before the INSERTs.
+  void Begin(const TableHead& head, OutputBuffer& out) override;
+  void Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) override;
+  // The COMMIT when asked for.
+  void End(OutputBuffer& out) override;
+
+ private:
+  const ExportJob* job = nullptr;  // the head's, from Begin
+  std::string insertHead;          // BuildInsertHead's, the same for every row
+};

@@ -1,21 +1,27 @@
 #include "export/table_export.h"
 
 #include "db/db.h"
-#include "export/csv_writer.h"
+#include "db/message_watch.h"
+#include "db/query.h"
+#include "export/formats.h"
 #include "export/names.h"
 #include "export/output_file.h"
-#include "export/sql_writer.h"
+#include "export/table_writer.h"
+#include "oci/codes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr std::uint16_t kEndOfRows = 1403;
-constexpr std::uint16_t kNotInSelectList = 1007;
-constexpr std::uint16_t kTruncated = 1406;
+constexpr std::uint16_t kNotInSelectList = oci::kOraNotInSelectList;
+constexpr std::uint16_t kTruncated = oci::kOraTruncated;
+
+// A large table can be stopped within a moment; asking for each row would cost a call a row.
+constexpr std::int64_t kRowsBetweenCancelChecks = 256;
 
 // No define buffer is larger than this, whatever size describe gives (a PostgreSQL
 // char(10485760) says 40 MB): a longer value is read whole in pieces after its fetch, so
@@ -25,13 +31,13 @@ constexpr std::int32_t kLargestBuffer = 1 << 16;
 
 std::int32_t BufferLength(const ColumnInfo& column) {
   switch (column.dbType) {
-    case 1:
-    case 96:
+    case oci::kTypeVarchar2:
+    case oci::kTypeChar:
       if (column.dbSize <= 0 || column.dbSize >= kLargestBuffer) return kLargestBuffer;
       return column.dbSize + 1;
-    case 2:
-    case 11:
-    case 12:
+    case oci::kTypeNumber:
+    case oci::kTypeRowid:
+    case oci::kTypeDate:
       return 100;
     default:
       // LONG, and every other type in its text form, whose size describe does not know.
@@ -87,48 +93,32 @@ std::string RowStatus(std::int64_t row, std::int32_t rowCount) {
 }
 
 std::int32_t CountTableRows(const std::string& quotedTable, const std::string& condition) {
-  std::string statement = "SELECT COUNT(*) FROM " + quotedTable + WhereClause(condition);
-
-  std::uint64_t before = DbMessageCount();
-  DbCursor cursor{};
-  DbOpenCursor(&cursor);
-  if (DbMessageCount() != before) return 0;
+  Query query("SELECT COUNT(*) FROM " + quotedTable + WhereClause(condition));
+  if (!query.ok()) return 0;
   double count = 0;
   std::int16_t indicator = 0;
-  DbParse(&cursor, statement.c_str());
-  DbDefine(&cursor, 1, &count, sizeof(count), oci::kExtFloat, &indicator);
-  if (DbMessageCount() == before) {
-    if (!DbExecute(&cursor, false)) {
-      DbReportError(&cursor);
-    } else if (!DbFetch(&cursor)) {
-      if (cursor.returnCode != kEndOfRows) DbReportError(&cursor);
-      count = 0;
-    }
+  query.Define(1, &count, sizeof(count), oci::kExtFloat, &indicator);
+  if (query.Execute() && !query.Fetch()) {
+    query.ReportUnlessEndOfRows();
+    count = 0;
   }
-  DbCloseCursor(&cursor);
-  if (DbMessageCount() != before || !std::isfinite(count)) return 0;
+  if (!query.ok() || !std::isfinite(count)) return 0;
   return static_cast<std::int32_t>(std::clamp(std::trunc(count), 0.0, 2147483647.0));
 }
 
 std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInfo>& columns) {
-  std::string statement = "SELECT * FROM " + quotedTable;
   columns.clear();
-
-  std::uint64_t before = DbMessageCount();
-  DbCursor cursor{};
-  DbOpenCursor(&cursor);
-  if (DbMessageCount() != before) return 0;
-  DbParse(&cursor, statement.c_str());
-  for (std::int32_t position = 1; DbMessageCount() == before; ++position) {
+  Query query("SELECT * FROM " + quotedTable);
+  for (std::int32_t position = 1; query.ok(); ++position) {
     ColumnInfo column;
     column.nameLength = 255;
-    int failed = DbDescribe(&cursor, position, &column.dbSize, &column.dbType, column.name,
+    int failed = DbDescribe(query.cursor(), position, &column.dbSize, &column.dbType, column.name,
                             &column.nameLength, &column.displaySize, &column.precision,
                             &column.scale, &column.nullOk);
     if (failed != 0) {
       // The end of the select list ends the description; any other failure ends the table,
       // since no column may be used whose description failed.
-      if (cursor.returnCode != kNotInSelectList) DbReportError(&cursor);
+      if (query.returnCode() != kNotInSelectList) DbReportError(query.cursor());
       break;
     }
     column.nameLength = std::clamp(column.nameLength, 0, 255);
@@ -136,7 +126,6 @@ std::int32_t DescribeTable(const std::string& quotedTable, std::vector<ColumnInf
     column.name[column.nameLength] = '\0';
     columns.push_back(std::move(column));
   }
-  DbCloseCursor(&cursor);
   return static_cast<std::int32_t>(columns.size());
 }
 
@@ -147,10 +136,10 @@ std::string BuildSelect(const ExportJob& job, const std::string& quotedTable,
     if (i > 0) select += ',';
     std::string name = QuoteName(columns[i].name, rules);
     switch (columns[i].dbType) {
-      case 11:
+      case oci::kTypeRowid:
         select += "ROWIDTOCHAR(" + name + ")";
         break;
-      case 12:
+      case oci::kTypeDate:
         select += "TO_CHAR(" + name + ",'" + QuoteLiteralText(job.dateFormat) + "')";
         break;
       default:
@@ -182,72 +171,67 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
                            const NameRules& rules) {
   TableResult result;
-  std::uint64_t before = DbMessageCount();
-  bool csv = job.csvFormat != 0;
+  MessageWatch watch;
+  result.path = PathInFolder(job.outputFolder, fileName);
+  const FormatEntry* format = FindFormat(job.format());
+  if (format == nullptr) {
+    DbShowMessage("Table '" + job.tableName + "': no writer for output format " +
+                  std::to_string(job.csvFormat) + ".");
+    return result;
+  }
+  std::unique_ptr<TableWriter> writer = format->makeWriter();
 
   OutputFile file;
-  result.path = PathInFolder(job.outputFolder, fileName);
   if (!file.Open(job.outputFolder, fileName)) {
     DbShowMessage(file.failure());
     return result;
   }
   OutputBuffer& out = file.out();
-  if (!csv) {
-    WriteSqlHeader(job, quotedTable, select, out);
-    if (job.deleteFirst) WriteDeleteBlock(job, quotedTable, out);
-  }
-
-  DbCursor cursor{};
-  DbOpenCursor(&cursor);
-  if (DbMessageCount() != before) return result;
-  DbParse(&cursor, select.c_str());
-  DefineColumns(&cursor, columns, count);
-  if (DbMessageCount() == before && !DbExecute(&cursor, false)) DbReportError(&cursor);
-  if (DbMessageCount() == before) {
-    std::string insertHead;
-    if (csv) {
-      WriteCsvHeader(job, columns, count, out);
-    } else {
-      WriteInsertComment(out);
-      insertHead = BuildInsertHead(quotedTable, columns, count, rules);
+  const TableHead head{job, quotedTable, select, columns, count, rules};
+  writer->Begin(head, out);
+  {
+    Query query(select);
+    if (!query.ok()) return result;
+    DefineColumns(query.cursor(), columns, count);
+    if (query.Execute()) {
+      std::int64_t row = 0;
+      bool fetched = false;
+      bool anyWhole = false;  // the last row had values read whole
+      for (;;) {
+        fetched = query.Fetch();
+        if (anyWhole) {
+          for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
+          anyWhole = false;
+        }
+        if (!fetched) {
+          // A value longer than its buffer is read whole; the row is then written as any other.
+          if (query.returnCode() != kTruncated) break;
+          if (!ReadWholeValues(query.cursor(), columns, count)) break;
+          fetched = anyWhole = true;
+        }
+        ++row;
+        if (row % 10 == 0 && job.rowStatusText) {
+          job.rowStatusText->SetText(RowStatus(row, job.rowCount));
+        }
+        writer->Row(columns, count, out);
+        if (job.rowProgress) job.rowProgress->StepIt();
+        // The file is lost after a failed write; reading on would only take time.
+        if (out.error() != 0) break;
+        if (row % kRowsBetweenCancelChecks == 0 && job.cancel &&
+            job.cancel->CancelledWithinTable()) {
+          result.cancelled = true;
+          break;
+        }
+      }
+      // Only the end of the rows ends the loop quietly: a lost connection or a value that
+      // could not be read whole is a failure like any other.
+      if (!fetched) query.ReportUnlessEndOfRows();
+      result.rows = row;
     }
-    std::int64_t row = 0;
-    bool fetched = false;
-    bool anyWhole = false;  // the last row had values read whole
-    for (;;) {
-      fetched = DbFetch(&cursor);
-      if (anyWhole) {
-        for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
-        anyWhole = false;
-      }
-      if (!fetched) {
-        // A value longer than its buffer is read whole; the row is then written as any other.
-        if (cursor.returnCode != kTruncated) break;
-        if (!ReadWholeValues(&cursor, columns, count)) break;
-        fetched = anyWhole = true;
-      }
-      ++row;
-      if (row % 10 == 0 && job.rowStatusText) {
-        job.rowStatusText->SetText(RowStatus(row, job.rowCount));
-      }
-      if (csv) {
-        WriteCsvRow(job, columns, count, out);
-      } else {
-        WriteInsert(job, insertHead, columns, count, out);
-      }
-      if (job.rowProgress) job.rowProgress->StepIt();
-      // The file is lost after a failed write; reading on would only take time.
-      if (out.error() != 0) break;
-    }
-    // Only the end of the rows ends the loop quietly: a lost connection or a value that
-    // could not be read whole is a failure like any other.
-    if (!fetched && cursor.returnCode != kEndOfRows) DbReportError(&cursor);
-    result.rows = row;
   }
-  DbCloseCursor(&cursor);
-  if (!csv && job.addCommit) WriteCommitBlock(out);
+  writer->End(out);
 
-  if (DbMessageCount() != before) {
+  if (watch.failed() || result.cancelled) {
     file.Abandon();
     return result;
   }
@@ -261,7 +245,7 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
 }
 
 TableResult ExportTable(ExportJob& job) {
-  std::uint64_t before = DbMessageCount();
+  MessageWatch watch;
   NameRules rules = SessionNameRules();
   std::string quotedTable = QuoteTableName(job.tableName, rules);
   // The script is run back into a database like the one it came from.
@@ -277,18 +261,19 @@ TableResult ExportTable(ExportJob& job) {
   }
   TableResult result;
   result.path = PathInFolder(job.outputFolder, fileName);
-  if (DbMessageCount() != before) return result;
+  if (watch.failed()) return result;
 
   std::vector<ColumnInfo> columns;
   std::int32_t count = DescribeTable(quotedTable, columns);
-  if (DbMessageCount() != before) return result;
+  if (watch.failed()) return result;
   if (count == 0) {
     DbShowMessage("Table '" + job.tableName + "' has no columns to export.");
     return result;
   }
   // TO_CHAR with an empty model gives NULL: the file would hold no date at all.
-  bool hasDates = std::any_of(columns.begin(), columns.begin() + count,
-                              [](const ColumnInfo& column) { return column.dbType == 12; });
+  bool hasDates =
+      std::any_of(columns.begin(), columns.begin() + count,
+                  [](const ColumnInfo& column) { return column.dbType == oci::kTypeDate; });
   if (hasDates && job.dateFormat.empty()) {
     DbShowMessage("Table '" + job.tableName +
                   "' has DATE columns and the date format is empty: no date could be written.");
@@ -296,4 +281,25 @@ TableResult ExportTable(ExportJob& job) {
   }
   std::string select = BuildSelect(job, quotedTable, columns.data(), count, rules);
   return WriteTableFile(job, fileName, select, quotedTable, columns.data(), count, rules);
+}
+
+ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events) {
+  ExportRun run;
+  job.cancel = cancel;
+  for (std::int32_t i = 0; i < job.tableCount(); ++i) {
+    if (cancel && cancel->Cancelled()) {
+      run.cancelled = true;
+      break;
+    }
+    job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+    if (events.starting) events.starting(i);
+    TableResult result = ExportTable(job);
+    if (!result.ok) ++run.failed;
+    if (result.cancelled) run.cancelled = true;
+    run.tables.push_back(result);
+    if (events.done) events.done(i, run.tables.back());
+    if (run.cancelled) break;
+  }
+  job.cancel = nullptr;
+  return run;
 }

@@ -7,6 +7,7 @@
 #include "oci/oci.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,26 @@ struct TableResult {
   std::int64_t rows = 0;    // rows written
   std::uint64_t bytes = 0;  // size of the file
   bool ok = false;          // no failure was reported and the file has its real name
+  bool cancelled = false;   // stopped between rows at the run's cancel check: no file
   std::string path;         // the file, with its folder
 };
+
+// What the display hears of each table of a run; either may be empty.
+struct TableEvents {
+  std::function<void(std::int32_t index)> starting;  // job.tableName is the table's
+  std::function<void(std::int32_t index, const TableResult& result)> done;
+};
+
+struct ExportRun {
+  std::vector<TableResult> tables;  // one for each table begun, in the job's order
+  std::int32_t failed = 0;          // tables without their file, a cancelled one included
+  bool cancelled = false;           // the cancel check stopped the run
+};
+
+// Exports the job's tables one after another. The cancel check (may be null) is asked before
+// each table and, through job.cancel, between its rows; a table stopped in its rows leaves no
+// file and no message, and counts as failed.
+ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events);
 
 // Exports the table that job.tableName names into the job's output folder, under a file name
 // that no earlier table of the run has taken, and sets job.rowCount. Any failure is shown through

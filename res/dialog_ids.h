@@ -20,6 +20,7 @@ inline constexpr int IDC_EXPORT_LIST = 1005;
 inline constexpr int IDC_AVAILABLE_LIST = 1006;
 inline constexpr int IDC_ADD = 1007;
 inline constexpr int IDC_DEL = 1008;
+inline constexpr int IDC_TABLE_FILTER = 1009;
 
 // General options page.
 inline constexpr int IDC_SQL_METHOD = 1025;
@@ -30,6 +31,8 @@ inline constexpr int IDC_TAB_DELIMITER = 1032;
 inline constexpr int IDC_COMMA_DELIMITER = 1036;
 inline constexpr int IDC_SEMICOLON_DELIMITER = 1037;
 inline constexpr int IDC_SPACE_DELIMITER = 1038;
+inline constexpr int IDC_OUTPUT_FOLDER = 1039;
+inline constexpr int IDC_BROWSE_FOLDER = 1040;
 
 // SQL options page.
 inline constexpr int IDC_DELETE_FIRST = 1014;

@@ -10,15 +10,15 @@ constexpr std::uint32_t kEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
 // Serif, so that the wider fonts standing in for it do not cut them.
 constexpr ControlTemplate kControls[] = {
     {ControlKind::AutoCheckBox, IDC_DELETE_FIRST,
-     "Add a 'delete table' command to initially delete the table", 5, 5, 225, 10, WS_TABSTOP},
+     "Add a '&delete table' command to initially delete the table", 5, 5, 225, 10, WS_TABSTOP},
     {ControlKind::AutoCheckBox, IDC_ADD_COMMIT,
-     "Add a 'commit' command to commit changes to the table", 5, 20, 225, 10, WS_TABSTOP},
+     "Add a 'co&mmit' command to commit changes to the table", 5, 20, 225, 10, WS_TABSTOP},
     {ControlKind::Edit, IDC_WHERE_CLAUSE, "", 10, 46, 215, 15, kEdit},
     {ControlKind::GroupBox, IDC_STATIC,
-     "Use this where clause for the export (used for all exported tables)", 5, 35, 225, 30, 0},
+     "Use this &where clause for the export (used for all exported tables)", 5, 35, 225, 30, 0},
     {ControlKind::Edit, IDC_ORDER_BY_CLAUSE, "", 12, 85, 215, 15, kEdit},
     {ControlKind::GroupBox, IDC_STATIC,
-     "Use this \"order by\" clause for the export (used for all exported tables)", 7, 74, 225, 30,
+     "Use this \"&order by\" clause for the export (used for all exported tables)", 7, 74, 225, 30,
      0},
 };
 

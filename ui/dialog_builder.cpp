@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,6 +144,24 @@ void FitLabel(QLabel* label, const QFontMetrics& metrics) {
   if (needed > label->width()) label->resize(needed, label->height());
 }
 
+// A group box's mnemonic moves the focus to the first control it frames: the group box itself
+// would look for a child, and the framed controls are its siblings.
+class GroupMnemonic : public QObject {
+ public:
+  GroupMnemonic(QGroupBox* box, QWidget* framed) : QObject(box), target(framed) {
+    box->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut || !target) return QObject::eventFilter(watched, event);
+    target->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> target;
+};
+
 bool TakesFocus(ControlKind kind) {
   switch (kind) {
     case ControlKind::GroupBox:
@@ -264,6 +284,16 @@ QSize DialogBuilder::Build(const DialogTemplate& dialogTemplateToBuild, QWidget*
 
   // A group box is drawn behind the controls it frames, whatever its place in the template.
   for (QGroupBox* box : groupBoxes) box->lower();
+  for (QGroupBox* box : groupBoxes) {
+    if (!box->title().contains('&')) continue;
+    for (QWidget* widget : built) {
+      if (widget->focusPolicy() == Qt::NoFocus || !box->geometry().contains(widget->geometry())) {
+        continue;
+      }
+      new GroupMnemonic(box, widget);
+      break;
+    }
+  }
   // A label's mnemonic moves the focus to the next control that can take it.
   for (auto [label, index] : mnemonicLabels) {
     for (std::size_t next = index + 1; next < built.size(); ++next) {

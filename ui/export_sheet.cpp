@@ -1,9 +1,12 @@
 #include "ui/export_sheet.h"
 
 #include "export/export_job.h"
+#include "export/export_options.h"
 #include "export/names.h"
 #include "ui/export_progress_dlg.h"
+#include "ui/message_box.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QTabWidget>
 
@@ -33,35 +36,32 @@ void CExportSheet::GatherOptions() {
   // A page never shown has no controls; it keeps its stored values.
   optionsPage.UpdateData(true);
   sqlPage.UpdateData(true);
-  switch (optionsPage.fieldDelimiterChoice) {
-    case 0:
-      optionsPage.fieldDelimiter = "\t";
-      break;
-    case 1:
-      optionsPage.fieldDelimiter = ",";
-      break;  // the "&Colon" button: a comma
-    case 2:
-      optionsPage.fieldDelimiter = ";";
-      break;
-    case 3:
-      optionsPage.fieldDelimiter = " ";
-      break;
-    default:
-      break;  // no button chosen: the delimiter stays as it was
-  }
+  // No button chosen: the delimiter stays as it was. The "&Colon" button is a comma.
+  const int choice = optionsPage.fieldDelimiterChoice;
+  if (choice >= 0 && choice < 4)
+    optionsPage.fieldDelimiter = COptionsPage::kFieldDelimiters[choice];
 }
 
-void CExportSheet::StartExporting() {
-  ExportJob job;
+ExportOptions CExportSheet::Options() {
   GatherOptions();
-  job.csvFormat = optionsPage.methodChoice == 1 ? 1 : 0;
-  job.fieldDelimiter = optionsPage.fieldDelimiter.toStdString();
-  job.dateFormat = optionsPage.dateFormat.toStdString();
-  job.stringDelimiter = optionsPage.stringDelimiter.toStdString();
-  job.addCommit = sqlPage.addCommit;
-  job.deleteFirst = sqlPage.deleteFirst;
-  job.whereClause = sqlPage.whereClause.toStdString();
-  job.orderByClause = sqlPage.orderByClause.toStdString();
+  ExportOptions options = DefaultOptions();
+  optionsPage.StoreOptions(options);
+  sqlPage.StoreOptions(options);
+  return options;
+}
+
+std::optional<RunSummary> CExportSheet::StartExporting() {
+  ExportOptions options = Options();
+  const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(
+      optionsPage.outputFolder.trimmed().isEmpty() ? QDir::currentPath()
+                                                   : optionsPage.outputFolder.trimmed()));
+  if (!QDir().mkpath(folder)) {
+    AfxMessageBox(QStringLiteral("Cannot create the output folder \"%1\".").arg(folder));
+    return std::nullopt;
+  }
+  optionsPage.RememberOutputFolder(folder);
+  options.outputFolder = folder.toStdString();
+  ExportJob job = MakeExportJob(options);
   // The tables come from the list itself, the schema from the page's last exchange.
   if (const QListWidget* exportList = tablePage.exportList) {
     const std::string schema = tablePage.schemaName.toStdString();
@@ -75,4 +75,5 @@ void CExportSheet::StartExporting() {
   CExportProgressDlg dialog(window());
   dialog.job = job;
   dialog.DoModal();
+  return dialog.summary;
 }

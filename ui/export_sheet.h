@@ -4,10 +4,13 @@
 
 #include "ui/options_page.h"
 #include "ui/property_sheet.h"
+#include "ui/run_summary.h"
 #include "ui/sql_options_page.h"
 #include "ui/table_selection_page.h"
 
 #include <QString>
+
+#include <optional>
 
 class CExportSheet : public CPropertySheet {
   Q_OBJECT
@@ -24,9 +27,13 @@ class CExportSheet : public CPropertySheet {
   // keeps its defaults) and sets the field delimiter from its choice.
   void GatherOptions();
 
+  // The pages' choices as one record, gathered first.
+  ExportOptions Options();
+
   // The "Start exporting" command: one run, in the modal progress dialog, of the chosen tables
-  // with the pages' settings.
-  void StartExporting();
+  // with the pages' settings, into the output folder, made first when missing. What the run
+  // came to; none when the folder could not be made (which has been reported).
+  std::optional<RunSummary> StartExporting();
 
   CTableSelectionPage tablePage;
   COptionsPage optionsPage;

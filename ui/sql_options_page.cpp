@@ -35,3 +35,10 @@ void CSqlOptPage::UpdateSqlControls() {
   // The CSV format has no statements to add.
   for (int id : {IDC_ADD_COMMIT, IDC_DELETE_FIRST}) GetDlgItem(id)->setEnabled(sqlScript);
 }
+
+void CSqlOptPage::StoreOptions(ExportOptions& options) const {
+  options.addCommit = addCommit != 0;
+  options.deleteFirst = deleteFirst != 0;
+  options.whereClause = whereClause.toStdString();
+  options.orderByClause = orderByClause.toStdString();
+}

@@ -2,6 +2,7 @@
 // commit, and the where and order-by clauses used for every exported table.
 #pragma once
 
+#include "export/export_options.h"
 #include "ui/property_page.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ class CSqlOptPage : public CPropertyPage {
   // Enables the controls by the current method and the number of tables chosen. Neither can
   // change while this page is shown, so doing it on activation is enough.
   void UpdateSqlControls();
+
+  // The page's choices into options: statements and clauses.
+  void StoreOptions(ExportOptions& options) const;
 
  protected:
   void DoDataExchange(DataExchange& dx) override;

@@ -7,6 +7,8 @@
 #include "ui/wait_cursor.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -55,11 +57,22 @@ std::vector<std::string> FetchCatalogueNames(const char* countedView, const std:
   return result;
 }
 
-// Moves the selected items of source to target, each to its sorted place.
+// How a control takes the room the page has beyond its template: the left half of the extra
+// width, the right half, all the extra height, half of it.
+enum Grow : int {
+  kWiderLeft = 1,     // wider by half the extra width
+  kMoveRight = 2,     // moved right by half the extra width
+  kTaller = 4,        // taller by the extra height
+  kMoveDownHalf = 8,  // moved down by half the extra height
+};
+
+// Moves the selected items of source that the filter shows to target, each to its sorted
+// place.
 void MoveSelected(QListWidget* source, QListWidget* target) {
   std::vector<int> selected;
   for (int index = 0; index < source->count(); ++index) {
-    if (source->item(index)->isSelected()) selected.push_back(index);
+    const QListWidgetItem* item = source->item(index);
+    if (item->isSelected() && !item->isHidden()) selected.push_back(index);
   }
   for (int index : selected) AddString(target, source->item(index)->text());
   // From the last to the first, so that each deletion leaves the others' indexes valid.
@@ -74,6 +87,7 @@ void CTableSelectionPage::DoDataExchange(DataExchange& dx) {
   dx.Attach(IDC_EXPORT_LIST, exportList);
   dx.Attach(IDC_AVAILABLE_LIST, availableList);
   dx.Attach(IDC_SCHEMA, schemaCombo);
+  dx.Attach(IDC_TABLE_FILTER, filterEdit);
   if (!dx.Saving()) {
     // The schema itself before the case-blind prefix match, which could show "abc" for
     // "ABC"; and no schema chosen yet shows none.
@@ -91,8 +105,24 @@ bool CTableSelectionPage::OnInitDialog() {
   connect(schemaCombo, &QComboBox::activated, this, &CTableSelectionPage::OnSchemaChanged);
   connect(Control<QPushButton>(IDC_ADD), &QPushButton::clicked, this, &CTableSelectionPage::OnAdd);
   connect(Control<QPushButton>(IDC_DEL), &QPushButton::clicked, this, &CTableSelectionPage::OnDel);
+  connect(filterEdit, &QLineEdit::textChanged, this, &CTableSelectionPage::OnFilterChanged);
+  filterEdit->setPlaceholderText(QStringLiteral("part of a name"));
+  filterEdit->setClearButtonEnabled(true);
+
+  const auto add = [this](QWidget* control, int grows) {
+    if (control) placed.push_back({control, control->geometry(), grows});
+  };
+  add(filterEdit, kWiderLeft);
+  add(availableList, kWiderLeft | kTaller);
+  add(exportList, kMoveRight | kWiderLeft | kTaller);
+  add(GetDlgItem(IDC_ADD), kMoveRight | kMoveDownHalf);
+  add(GetDlgItem(IDC_DEL), kMoveRight | kMoveDownHalf);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->buddy() == exportList) add(label, kMoveRight);
+  }
   FillSchemaList();
   UpdateData(false);
+  LayOut();
   return true;
 }
 
@@ -111,7 +141,44 @@ void CTableSelectionPage::OnSchemaChanged() {
 
 void CTableSelectionPage::OnAdd() { MoveSelected(availableList, exportList); }
 
-void CTableSelectionPage::OnDel() { MoveSelected(exportList, availableList); }
+void CTableSelectionPage::OnDel() {
+  MoveSelected(exportList, availableList);
+  OnFilterChanged();  // a table that comes back is shown only when it matches
+}
+
+void CTableSelectionPage::OnFilterChanged() {
+  const QString filter = filterEdit ? filterEdit->text().trimmed() : QString();
+  // Hiding thousands of items one by one would lay the list out again for each of them.
+  availableList->setUpdatesEnabled(false);
+  for (int index = 0; index < availableList->count(); ++index) {
+    QListWidgetItem* item = availableList->item(index);
+    const bool shown = filter.isEmpty() || item->text().contains(filter, Qt::CaseInsensitive);
+    item->setHidden(!shown);
+    if (!shown) item->setSelected(false);
+  }
+  availableList->setUpdatesEnabled(true);
+}
+
+void CTableSelectionPage::resizeEvent(QResizeEvent* event) {
+  CPropertyPage::resizeEvent(event);
+  LayOut();
+}
+
+void CTableSelectionPage::LayOut() {
+  if (placed.empty()) return;
+  // The page's own size hint is its template's size.
+  const QSize base = sizeHint();
+  const int extraWidth = std::max(0, width() - base.width());
+  const int extraHeight = std::max(0, height() - base.height());
+  for (const Placed& item : placed) {
+    QRect rect = item.base;
+    if (item.grows & kMoveRight) rect.translate(extraWidth / 2, 0);
+    if (item.grows & kMoveDownHalf) rect.translate(0, extraHeight / 2);
+    if (item.grows & kWiderLeft) rect.setWidth(rect.width() + extraWidth / 2);
+    if (item.grows & kTaller) rect.setHeight(rect.height() + extraHeight);
+    item.control->setGeometry(rect);
+  }
+}
 
 void CTableSelectionPage::FillSchemaList() {
   CWaitCursor wait;
@@ -130,4 +197,5 @@ void CTableSelectionPage::FillTableList() {
       "SELECT table_name FROM all_tables WHERE " + ownerCondition + " ORDER BY table_name");
   availableList->clear();
   for (const std::string& table : tables) AddString(availableList, QString::fromStdString(table));
+  OnFilterChanged();
 }

@@ -9,21 +9,21 @@
 // - CHAR values are stored as given and blank-padded to their size when fetched.
 #include "oci/local/local_driver.h"
 
-#include "oci/date_format.h"
+#include "oci/codes.h"
+#include "oci/local/attachments.h"
+#include "oci/local/authorizer.h"
 #include "oci/local/catalog.h"
+#include "oci/local/error_mapping.h"
 #include "oci/local/oracle_functions.h"
 #include "oci/local/oracle_types.h"
 #include "oci/local/read_ahead.h"
 #include "oci/local/session_state.h"
 #include "oci/local/sql_translate.h"
-#include "oci/number_text.h"
+#include "oci/local/value_text.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,135 +33,23 @@ namespace oci {
 
 namespace {
 
-using local::Attachment;
+using local::ColumnState;
+using local::ConvertValue;
 using local::FetchForm;
-using local::OracleType;
+using local::MapError;
+using local::Pin;
+using local::RecoverAttached;
+using local::RunInternal;
 using local::SchemaAccess;
 using local::SessionState;
 using local::StatementKind;
 using local::StoredValue;
+using local::StoredValueOf;
+using local::Unpin;
 
-constexpr int kNotConnected = 3114;
-constexpr int kInsufficientPrivileges = 1031;
-constexpr int kTooManySchemas = 1000;
 // A query that has given this many rows is read on ahead by a thread of its own; shorter
 // ones, as most are, never start one.
 constexpr std::uint64_t kReadAheadAfter = 256;
-
-// --- errors ------------------------------------------------------------------------------
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-// SQLite names the own schema "main"; Oracle names it after its owner. MAIN is the schema
-// that the translation added to a bare name, which the message leaves out again.
-std::string OracleObjectName(const SessionState& state, std::string name) {
-  name = local::WithoutAliases(std::move(name));
-  if (StartsWith(name, "main.")) name = state.facts.user + name.substr(4);
-  if (StartsWith(name, "MAIN.")) name = name.substr(5);
-  return name;
-}
-
-Status SyntaxError(std::string_view message, std::string_view sql, StatementKind kind) {
-  int depth = 0;
-  for (char c : sql) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-  std::string detail = local::WithoutAliases(std::string(message));
-  if (depth > 0) return Fail(907, detail);
-  if (message.find("near \")\"") != std::string_view::npos ||
-      message.find("near \",\"") != std::string_view::npos ||
-      message.find("near \"FROM\"") != std::string_view::npos) {
-    return Fail(936, detail);
-  }
-  if (kind == StatementKind::kOther) return Fail(900, detail);
-  return Fail(933, detail);
-}
-
-// The Oracle error for a failed SQLite call, with SQLite's own words as the detail.
-Status MapError(SessionState& state, int rc, std::string_view sql, StatementKind kind) {
-  if (!state.errors.first.ok()) {
-    Status first = std::exchange(state.errors.first, {});
-    // The column check knows its table and column; the schema is the session's own.
-    if (first.code == 12899 || first.code == 1438) {
-      first.detail = "\"" + state.facts.user + "\"." + first.detail;
-    }
-    return first;
-  }
-  if (!state.denial.ok()) return std::exchange(state.denial, {});
-  std::string message = local::SqliteMessage(state.db);
-  std::string detail = local::WithoutAliases(message);
-  auto after = [&](std::string_view prefix) {
-    return OracleObjectName(state, message.substr(prefix.size()));
-  };
-  switch (rc & 0xff) {
-    case SQLITE_CONSTRAINT:
-      if (rc == SQLITE_CONSTRAINT_NOTNULL) return Fail(1400, detail);
-      if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) return Fail(2291, detail);
-      if (rc == SQLITE_CONSTRAINT_CHECK) return Fail(2290, detail);
-      return Fail(1, detail);
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-      return Fail(local::kDamagedDatabase, detail);
-    case SQLITE_READONLY:
-      if (local::NeedsRecovery(rc)) {
-        return Fail(local::kDamagedDatabase,
-                    detail +
-                        " (a schema that the statement reads was left part way by its "
-                        "writer; a logon as its owner rolls it back)");
-      }
-      return Fail(kInsufficientPrivileges, detail);
-    case SQLITE_AUTH:
-      return Fail(kInsufficientPrivileges, detail);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return Fail(54, detail);
-    case SQLITE_MISMATCH:
-      return Fail(932, detail);
-    case SQLITE_TOOBIG:
-      return Fail(1401, detail);
-    default:
-      break;
-  }
-  if (StartsWith(message, "no such table: ")) return Fail(942, after("no such table: "));
-  if (StartsWith(message, "unknown database ")) return Fail(942, after("unknown database "));
-  if (StartsWith(message, "no such column: ")) return Fail(904, after("no such column: "));
-  if (StartsWith(message, "no such function: ")) return Fail(904, after("no such function: "));
-  if (StartsWith(message, "wrong number of arguments")) return Fail(909, detail);
-  if (message.find("already exists") != std::string::npos) return Fail(955, detail);
-  if (message == "incomplete input") return Fail(921, detail);
-  if (StartsWith(message, "unrecognized token")) return Fail(911, detail);
-  if (message.find("syntax error") != std::string::npos) return SyntaxError(message, sql, kind);
-  if (message.find("may not be modified") != std::string::npos) {
-    return Fail(kInsufficientPrivileges, detail);
-  }
-  if (message == "not authorized") return Fail(kInsufficientPrivileges, detail);
-  // A view kept in one schema file cannot read another: its grantees attach them apart.
-  if (message.find("cannot reference objects in database") != std::string::npos) {
-    return Fail(kInsufficientPrivileges, detail);
-  }
-  if (message.find("division by zero") != std::string::npos) return Fail(1476, detail);
-  return Fail(900, detail);
-}
-
-// The driver's own statements: no user text, so the authorizer lets them through.
-class Internal {
- public:
-  explicit Internal(SessionState& state) : state_(state) { state_.internal = true; }
-  ~Internal() { state_.internal = false; }
-  Internal(const Internal&) = delete;
-  Internal& operator=(const Internal&) = delete;
-
- private:
-  SessionState& state_;
-};
-
-int RunInternal(SessionState& state, const char* sql) {
-  Internal internal(state);
-  return sqlite3_exec(state.db, sql, nullptr, nullptr, nullptr);
-}
 
 // Every call that may use the connection first stops the thread reading ahead, if any: it
 // waits between two rows until its query is fetched from again.
@@ -183,311 +71,7 @@ Status Rollback(SessionState& state) {
   return rc == SQLITE_OK ? Ok() : MapError(state, rc, "ROLLBACK", StatementKind::kRollback);
 }
 
-// --- the authorizer ----------------------------------------------------------------------
-
-int Deny(SessionState& state, std::string detail) {
-  if (state.denial.ok()) state.denial = Fail(kInsufficientPrivileges, std::move(detail));
-  return SQLITE_DENY;
-}
-
-// User statements may read what is attached (only granted schemas are) and write only their
-// own schema; nothing may attach, detach, set a PRAGMA or steer transactions but the driver.
-int Authorize(void* data, int action, const char* a1, const char* a2, const char* database,
-              const char*) {
-  auto& state = *static_cast<SessionState*>(data);
-  if (state.internal) return SQLITE_OK;
-  auto writesOwn = [&](const char* db, const char* object) {
-    if (db != nullptr && std::strcmp(db, "main") == 0) return SQLITE_OK;
-    std::string name = db ? local::WithoutAliases(db) : "";
-    if (name == "temp") name = "a temporary object";
-    return Deny(state, name + (object ? std::string(".") + object : "") + " is read-only");
-  };
-  switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-      return Deny(state, "ATTACH and DETACH are not allowed");
-    case SQLITE_PRAGMA:
-      // ALTER TABLE ADD of a column with a check tests the existing rows through this
-      // read-only one, on the own schema.
-      if (a1 != nullptr && sqlite3_stricmp(a1, "quick_check") == 0 && database != nullptr &&
-          std::strcmp(database, "main") == 0) {
-        return SQLITE_OK;
-      }
-      return Deny(state, "PRAGMA is not allowed");
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-      return Deny(state, "use COMMIT or ROLLBACK");
-    case SQLITE_CREATE_VTABLE:
-    case SQLITE_DROP_VTABLE:
-      return Deny(state, "virtual tables are not allowed");
-    case SQLITE_CREATE_TEMP_INDEX:
-    case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_DROP_TEMP_INDEX:
-    case SQLITE_DROP_TEMP_TABLE:
-    case SQLITE_DROP_TEMP_TRIGGER:
-    case SQLITE_DROP_TEMP_VIEW:
-      return Deny(state, "temporary objects are not allowed");
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-      return writesOwn(database, a1);
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-      return writesOwn(database, a1);
-    case SQLITE_ALTER_TABLE:
-      return writesOwn(a1, a2);
-    case SQLITE_REINDEX:
-    case SQLITE_ANALYZE:
-      return writesOwn(database, a1);
-    case SQLITE_FUNCTION:
-      // These reach past SQL: a tokenizer is a raw pointer, an extension is code.
-      if (a2 != nullptr && (sqlite3_stricmp(a2, "fts3_tokenizer") == 0 ||
-                            sqlite3_stricmp(a2, "load_extension") == 0)) {
-        return Deny(state, std::string(a2) + " is not allowed");
-      }
-      return SQLITE_OK;
-    default:
-      return SQLITE_OK;
-  }
-}
-
-// --- schemas attached on demand ----------------------------------------------------------
-
-std::string FileUri(const std::string& path) {
-  // "file:" then "//" would start an authority: an empty one keeps a path such as
-  // "//srv/db" as it is.
-  std::string uri = path.starts_with("//") ? "file://" : "file:";
-  for (unsigned char c : path) {
-    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      uri += hex;
-    } else {
-      uri += static_cast<char>(c);
-    }
-  }
-  return uri + "?mode=ro";
-}
-
-Attachment* FindAttachment(SessionState& state, const std::string& schema) {
-  for (Attachment& a : state.attachments) {
-    if (a.schema == schema) return &a;
-  }
-  return nullptr;
-}
-
-void Unpin(SessionState& state, const std::vector<std::string>& schemas) {
-  for (const std::string& schema : schemas) {
-    if (Attachment* a = FindAttachment(state, schema)) --a->pins;
-  }
-}
-
-// Makes room under SQLite's limit by detaching the schema used least recently that no live
-// statement names.
-Status DetachOne(SessionState& state) {
-  std::vector<Attachment*> idle;
-  for (Attachment& a : state.attachments) {
-    if (a.pins == 0) idle.push_back(&a);
-  }
-  std::sort(idle.begin(), idle.end(),
-            [](const Attachment* x, const Attachment* y) { return x->lastUse < y->lastUse; });
-  for (Attachment* a : idle) {
-    std::string sql = "DETACH DATABASE \"" + local::SchemaAlias(a->schema) + "\"";
-    if (RunInternal(state, sql.c_str()) != SQLITE_OK) continue;  // still read in this transaction
-    std::string schema = a->schema;
-    std::erase_if(state.attachments, [&](const Attachment& x) { return x.schema == schema; });
-    return Ok();
-  }
-  return Fail(kTooManySchemas, "too many schemas in use at once");
-}
-
-Status Attach(SessionState& state, const std::string& schema) {
-  std::string path = local::SchemaPath(state.folder, schema);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    return Fail(local::kDamagedDatabase, schema + ".sqlite is missing");
-  }
-  int limit = sqlite3_limit(state.db, SQLITE_LIMIT_ATTACHED, -1);
-  while (static_cast<int>(state.attachments.size()) >= limit) {
-    Status status = DetachOne(state);
-    if (!status.ok()) return status;
-  }
-  std::string uri = FileUri(path);
-  std::string alias = local::SchemaAlias(schema);
-  std::string detach = "DETACH DATABASE \"" + alias + "\"";
-  Internal internal(state);
-  // Read-only, the attachment cannot roll back what a killed writer left: that is done once
-  // on a writable connection of its own, and the schema attached again.
-  for (int attempt = 0;; ++attempt) {
-    sqlite3_stmt* attach = nullptr;
-    int rc = sqlite3_prepare_v2(state.db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
-    if (rc == SQLITE_OK) {
-      sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(attach, 2, alias.c_str(), -1, SQLITE_TRANSIENT);
-      rc = sqlite3_step(attach);
-      sqlite3_finalize(attach);
-    }
-    Status status;
-    if (rc != SQLITE_DONE) {
-      status = local::SchemaFailure(schema, state.db, rc);
-    } else {
-      // A damaged file may attach without complaint; reading its schema finds out.
-      std::string probe = "SELECT count(*) FROM \"" + alias + "\".sqlite_schema";
-      rc = sqlite3_exec(state.db, probe.c_str(), nullptr, nullptr, nullptr);
-      if (rc == SQLITE_OK) break;
-      status = local::SchemaFailure(schema, state.db, rc);
-      sqlite3_exec(state.db, detach.c_str(), nullptr, nullptr, nullptr);
-    }
-    if (attempt > 0 || !local::NeedsRecovery(rc)) return status;
-    Status recovered = local::RecoverSchema(state.folder, schema);
-    if (!recovered.ok()) return recovered.code == local::kResourceBusy ? recovered : status;
-  }
-  state.attachments.push_back({schema, ++state.clock, 0});
-  return Ok();
-}
-
-// A writer of a granted schema was killed while the session had it attached: what it left
-// is rolled back as on attaching, and retry says whether the statement may try again.
-Status RecoverAttached(SessionState& state, const std::vector<std::string>& schemas, bool& retry) {
-  retry = false;
-  for (const std::string& schema : schemas) {
-    struct stat info {};
-    if (::stat((local::SchemaPath(state.folder, schema) + "-journal").c_str(), &info) != 0) {
-      continue;
-    }
-    Status status = local::RecoverSchema(state.folder, schema);
-    if (!status.ok()) return status;
-    retry = true;
-  }
-  return Ok();
-}
-
-Status Pin(SessionState& state, std::vector<std::string> schemas,
-           std::vector<std::string>& pinned) {
-  std::sort(schemas.begin(), schemas.end());
-  schemas.erase(std::unique(schemas.begin(), schemas.end()), schemas.end());
-  for (const std::string& schema : schemas) {
-    Attachment* a = FindAttachment(state, schema);
-    if (a == nullptr) {
-      Status status = Attach(state, schema);
-      if (!status.ok()) {
-        Unpin(state, pinned);
-        pinned.clear();
-        return status;
-      }
-      a = FindAttachment(state, schema);
-    }
-    a->lastUse = ++state.clock;
-    ++a->pins;
-    pinned.push_back(schema);
-  }
-  return Ok();
-}
-
 // --- statements --------------------------------------------------------------------------
-
-struct ColumnState {
-  OracleType type;
-  std::string buffer;  // converted text, reused from row to row
-  Field field;
-};
-
-void Hex(const unsigned char* bytes, std::size_t size, std::string& out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out.resize(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out[2 * i] = kDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kDigits[bytes[i] & 15];
-  }
-}
-
-// The default date format DD-MON-RR straight from the stored text, which is the hot path
-// of SELECT * on a table with dates; other stored forms take the general formatter.
-bool DefaultDateText(const char* text, std::size_t size, std::string& out) {
-  static constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-  if (size != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return false;
-  for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  int month = (text[5] - '0') * 10 + (text[6] - '0');
-  if (month < 1 || month > 12) return false;
-  out.resize(9);
-  out[0] = text[8];
-  out[1] = text[9];
-  out[2] = '-';
-  std::memcpy(&out[3], kMonths + 3 * (month - 1), 3);
-  out[6] = '-';
-  out[7] = text[2];
-  out[8] = text[3];
-  return true;
-}
-
-// NumberText of a double without its general decimal path where the shortest digits are
-// already in plain notation, as they are for the values of most tables.
-void DoubleText(double value, std::string& out) {
-  if (ShortDecimalText(value, out)) return;
-  char digits[32];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  std::string_view text(digits, error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0);
-  // an exponent, or inf or nan (a search for a set of characters costs a call per character)
-  bool plain = std::none_of(text.begin(), text.end(),
-                            [](char c) { return c == 'e' || c == 'E' || c == 'n'; });
-  if (value == 0 || text.empty() || !plain) {
-    out = NumberText(value);
-    return;
-  }
-  bool negative = text[0] == '-';
-  std::string_view magnitude = text.substr(negative ? 1 : 0);
-  if (magnitude.size() > 1 && magnitude[0] == '0' && magnitude[1] == '.')
-    magnitude.remove_prefix(1);
-  out.assign(negative ? "-" : "");
-  out.append(magnitude);
-}
-
-// What the text form of a value is made from. A number read as text (a number stored in a
-// VARCHAR2 column) takes SQLite's own text of it.
-StoredValue StoredValueOf(sqlite3_value* value, FetchForm form) {
-  StoredValue stored;
-  stored.storage = sqlite3_value_type(value);
-  switch (stored.storage) {
-    case SQLITE_NULL:
-      return stored;
-    case SQLITE_BLOB:
-      stored.bytes = static_cast<const char*>(sqlite3_value_blob(value));
-      stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-      return stored;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      if (form == FetchForm::kRowid) {
-        stored.storage = SQLITE_INTEGER;
-        stored.integer = sqlite3_value_int64(value);
-        return stored;
-      }
-      if (form == FetchForm::kNumber || form == FetchForm::kDynamic) {
-        if (stored.storage == SQLITE_INTEGER) {
-          stored.integer = sqlite3_value_int64(value);
-        } else {
-          stored.real = sqlite3_value_double(value);
-        }
-        return stored;
-      }
-      stored.storage = SQLITE_TEXT;
-      break;
-    default:
-      break;
-  }
-  stored.bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  stored.size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-  return stored;
-}
 
 class LocalStatement : public Statement {
  public:
@@ -512,14 +96,14 @@ class LocalStatement : public Statement {
   LocalStatement& operator=(const LocalStatement&) = delete;
 
   Status Describe(std::vector<ColumnDescription>& columns) override {
-    if (state_->loggedOff) return Fail(kNotConnected);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
     columns.clear();
     for (const ColumnState& column : columns_) columns.push_back(column.type.description);
     return Ok();
   }
 
   Status Execute() override {
-    if (state_->loggedOff) return Fail(kNotConnected);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
     SessionState& state = *state_;
     StopReadAhead();
     ParkReading(state);
@@ -564,8 +148,8 @@ class LocalStatement : public Statement {
   }
 
   Status Fetch() override {
-    if (state_->loggedOff) return Fail(kNotConnected);
-    if (!executed_ || columns_.empty()) return Fail(1002);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
+    if (!executed_ || columns_.empty()) return Fail(kOraFetchOutOfSequence);
     if (!readAheadTried_ && rows_ >= kReadAheadAfter && !done_) StartReadAhead();
     if (readAhead_ != nullptr) {
       if (state_->reading != readAhead_.get()) {
@@ -577,7 +161,7 @@ class LocalStatement : public Statement {
       Status status = readAhead_->Next();
       if (!status.ok()) return status;
       for (std::size_t i = 0; i < columns_.size(); ++i) {
-        Convert(readAhead_->Value(static_cast<int>(i)), columns_[i]);
+        ConvertValue(readAhead_->Value(static_cast<int>(i)), columns_[i]);
       }
       return Ok();
     }
@@ -586,7 +170,7 @@ class LocalStatement : public Statement {
     if (!status.ok()) return status;
     ++rows_;
     for (std::size_t i = 0; i < columns_.size(); ++i)
-      Convert(CurrentValue(static_cast<int>(i)), columns_[i]);
+      ConvertValue(CurrentValue(static_cast<int>(i)), columns_[i]);
     return Ok();
   }
 
@@ -612,11 +196,11 @@ class LocalStatement : public Statement {
     if (pending_) {
       pending_ = false;
     } else {
-      if (done_) return Fail(1403);
+      if (done_) return Fail(kOraNoDataFound);
       int rc = Step();
       if (rc == SQLITE_DONE) {
         done_ = true;
-        return Fail(1403);
+        return Fail(kOraNoDataFound);
       }
       if (rc != SQLITE_ROW) {
         done_ = true;
@@ -682,77 +266,6 @@ class LocalStatement : public Statement {
     }
   }
 
-  void SetText(ColumnState& column, const char* data, std::size_t size) {
-    // Oracle has no empty string: an empty text is NULL.
-    column.field = {data, size, size == 0};
-  }
-
-  void SetBuffer(ColumnState& column) {
-    SetText(column, column.buffer.data(), column.buffer.size());
-  }
-
-  void NumberFromValue(const StoredValue& value, ColumnState& column) {
-    if (value.storage == SQLITE_INTEGER) {
-      char digits[24];
-      auto result = std::to_chars(digits, digits + sizeof digits, value.integer);
-      column.buffer.assign(digits, result.ptr);
-    } else {
-      DoubleText(value.real, column.buffer);
-    }
-    SetBuffer(column);
-  }
-
-  // One value of the current row into its text form.
-  void Convert(const StoredValue& value, ColumnState& column) {
-    if (value.storage == SQLITE_NULL) {
-      column.field = {};
-      return;
-    }
-    FetchForm form = column.type.form;
-    if (value.storage == SQLITE_BLOB) {
-      if (form == FetchForm::kBinary) {
-        Hex(reinterpret_cast<const unsigned char*>(value.bytes), value.size, column.buffer);
-        return SetBuffer(column);
-      }
-      return SetText(column, value.bytes, value.size);
-    }
-    if (value.storage == SQLITE_INTEGER || value.storage == SQLITE_FLOAT) {
-      if (form == FetchForm::kRowid) {
-        char text[40];
-        int size = std::snprintf(text, sizeof text, "%08llX.0000.0001",
-                                 static_cast<unsigned long long>(value.integer));
-        column.buffer.assign(text, static_cast<std::size_t>(size));
-        return SetBuffer(column);
-      }
-      return NumberFromValue(value, column);
-    }
-    const char* text = value.bytes;
-    std::size_t size = value.size;
-    switch (form) {
-      case FetchForm::kChar: {
-        auto width = static_cast<std::size_t>(column.type.description.dbSize);
-        if (size == 0 || size >= width) return SetText(column, text, size);
-        column.buffer.assign(text, size);
-        column.buffer.append(width - size, ' ');
-        return SetBuffer(column);
-      }
-      case FetchForm::kNumber:
-        if (NumberTextFromDecimal({text, size}, column.buffer)) return SetBuffer(column);
-        return SetText(column, text, size);
-      case FetchForm::kDate: {
-        if (DefaultDateText(text, size, column.buffer)) return SetBuffer(column);
-        OracleDate date;
-        if (ParseStorageText({text, size}, date).ok() &&
-            FormatDate(date, local::kDefaultDateFormat, column.buffer).ok()) {
-          return SetBuffer(column);
-        }
-        return SetText(column, text, size);
-      }
-      default:
-        return SetText(column, text, size);
-    }
-  }
-
   std::shared_ptr<SessionState> state_;
   sqlite3_stmt* stmt_;
   StatementKind kind_;
@@ -814,7 +327,7 @@ class LocalSession : public Session {
   LocalSession& operator=(const LocalSession&) = delete;
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& statement) override {
-    if (state_->loggedOff) return Fail(kNotConnected);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
     SessionState& state = *state_;
     ParkReading(state);
     local::Translation translation;
@@ -851,7 +364,7 @@ class LocalSession : public Session {
     if (rc != SQLITE_OK || stmt == nullptr) {
       sqlite3_finalize(stmt);
       Unpin(state, pinned);
-      if (rc == SQLITE_OK) return Fail(900, "no statement in the text");
+      if (rc == SQLITE_OK) return Fail(kOraInvalidSql, "no statement in the text");
       return MapError(state, rc, translation.sql, translation.kind);
     }
     statement = std::make_unique<LocalStatement>(state_, stmt, translation.kind, translation.sql,
@@ -860,7 +373,7 @@ class LocalSession : public Session {
   }
 
   Status Logoff() override {
-    if (state_->loggedOff) return Fail(kNotConnected);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
     ParkReading(*state_);
     // As Oracle does on a normal log off, the open transaction is committed.
     Status status = Commit(*state_);
@@ -1004,7 +517,7 @@ Status OpenSchema(SessionState& state) {
       RunInternal(state, "CREATE TEMP VIEW DUAL(DUMMY) AS SELECT 'X'") != SQLITE_OK) {
     return Fail(local::kDamagedDatabase, sqlite3_errmsg(state.db));
   }
-  sqlite3_set_authorizer(state.db, Authorize, &state);
+  local::InstallAuthorizer(state);
   return Ok();
 }
 

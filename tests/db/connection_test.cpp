@@ -1,6 +1,7 @@
 // The connection layer against a real local database in a temporary folder, with the
 // message function recording what the user would be shown.
 #include "db/db.h"
+#include "db/query.h"
 #include "oci/drivers.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,50 @@ TEST_F(Connection, FailurePathReportsThenDropsTheLogon) {
   DbLogoff();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error on disconnect.\n");
   EXPECT_FALSE(DbIsConnected());
+}
+
+// A query reports each failure once, the one that stopped it, and closes only what it opened.
+TEST_F(Connection, AQueryReportsItsFailureOnceAndClosesWhatItOpened) {
+  struct Case {
+    const char* name;
+    bool logOn;
+    const char* statement;
+    int rows;              // fetched, when it ran
+    const char* reported;  // the start of the one message; empty for none
+  };
+  const Case cases[] = {
+      {"rows to their end", true, "SELECT NAME FROM PERSON ORDER BY ID", 3, ""},
+      {"a missing table", true, "SELECT NAME FROM NO_SUCH_TABLE", 0,
+       "ORACLE Error when processing OCI function OEXEC, OEXN\nORA-00942"},
+      {"no logon: the cursor is never opened, so not closed", false, "SELECT NAME FROM PERSON", 0,
+       "ORACLE Error when processing OCI function OOPEN\nORA-01012"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    if (c.logOn) LogOnAsShop();
+    int rows = 0;
+    {
+      Query query(c.statement);
+      char name[21];
+      std::int16_t indicator = 0;
+      query.Define(1, name, sizeof name, 5, &indicator);
+      if (query.Execute()) {
+        while (query.Fetch()) ++rows;
+        query.ReportUnlessEndOfRows();
+      }
+      EXPECT_EQ(query.ok(), std::string(c.reported).empty());
+    }
+    EXPECT_EQ(rows, c.rows);
+    if (std::string(c.reported).empty()) {
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+      EXPECT_EQ(DbCountRows("PERSON", ""), 3) << "the cursor was closed and the logon stands";
+    } else {
+      ASSERT_EQ(messages_.size(), 1u) << messages_.back();
+      EXPECT_EQ(messages_[0].rfind(c.reported, 0), 0u) << messages_[0];
+    }
+    DbLogoff();
+  }
 }
 
 TEST_F(Connection, CountAndArrayFetchOfTheCatalogue) {

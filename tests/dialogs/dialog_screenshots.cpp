@@ -1,5 +1,6 @@
-// Renders the connect dialog, the export sheet's three pages and the progress dialog from the
-// real widgets into PNG files, on the demo database, for the README: dialog_screenshots DIR.
+// Renders the connect dialog, the export sheet's three pages, the progress dialog and the
+// summary of a run from the real widgets into PNG files, on the demo database, for the README:
+// dialog_screenshots DIR.
 #include "db/db.h"
 #include "res/dialog_ids.h"
 #include "tests/dialogs/dialog_test_support.h"
@@ -7,6 +8,7 @@
 #include "ui/export_progress_dlg.h"
 #include "ui/export_sheet.h"
 #include "ui/profile.h"
+#include "ui/run_summary.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,6 +90,8 @@ void ExportSheet() {
 
   window.sheet.SetActivePage(1);
   window.sheet.optionsPage.Control<QRadioButton>(IDC_CSV_METHOD)->click();
+  window.sheet.optionsPage.Control<QLineEdit>(IDC_OUTPUT_FOLDER)
+      ->setText(QDir::homePath() + "/exports/shop");
   Save(window.sheet, "general-options-page");
 
   window.sheet.SetActivePage(1);
@@ -126,6 +131,25 @@ void ProgressDialog(const QString& scratch) {
   }
 }
 
+// A run in which one table fails: a folder stands where its file would go.
+void RunSummaryBox(const QString& scratch) {
+  const QString folder = scratch + "/exports";
+  QDir().mkpath(folder + "/CODES.SQL");
+  CExportProgressDlg dialog;
+  dialog.job.tableNames = {"SHOP.PERSON", "SHOP.CODES", "SHOP.NOTES", "SHOP.LINKS"};
+  dialog.job.outputFolder = folder.toStdString();
+  dialog.DoModal();
+  if (Messages().size() != 1) {
+    std::fprintf(stderr, "dialog_screenshots: the run did not fail once\n");
+    ++failures;
+  }
+  ClearMessages();
+  QMessageBox* box = ShowRunSummary(dialog.summary, nullptr);
+  QApplication::processEvents();
+  Save(*box, "run-summary");
+  box->close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +173,7 @@ int main(int argc, char** argv) {
   if (DbIsConnected()) {
     ExportSheet();
     ProgressDialog(environment.path());
+    RunSummaryBox(environment.path());
   }
   DbLogoff();
   for (const std::string& message : Messages()) std::fprintf(stderr, "%s\n", message.c_str());

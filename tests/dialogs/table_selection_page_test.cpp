@@ -5,8 +5,21 @@
 #include "ui/export_sheet.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+
+namespace {
+
+QStringList Shown(const QListWidget* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) {
+    if (!list->item(i)->isHidden()) items << list->item(i)->text();
+  }
+  return items;
+}
+
+}  // namespace
 
 class TableSelectionPageTest : public QObject {
   Q_OBJECT
@@ -110,6 +123,33 @@ class TableSelectionPageTest : public QObject {
     QCOMPARE(page.schemaName, QString("HR"));
     QCOMPARE(page.schemaCombo->currentText(), QString("HR"));
     QCOMPARE(Items(page.exportList), QStringList({"JOBS"}));
+  }
+
+  // The filter narrows the list with each key; Add takes only tables one can see, and a
+  // table that comes back, or a new schema's tables, are filtered as well.
+  void theFilterNarrowsTheTablesAsOneTypes() {
+    SheetWindow window;
+    CTableSelectionPage& page = window.sheet.tablePage;
+    PickSchema(window.sheet, "SCOTT");
+    SelectItems(page.availableList, {"BONUS", "DEPT", "EMP", "SALGRADE"});
+    QTest::keyClicks(page.filterEdit, "e");
+    QCOMPARE(Shown(page.availableList), QStringList({"DEPT", "EMP", "SALGRADE"}));
+    QTest::keyClicks(page.filterEdit, "M");
+    QCOMPARE(Shown(page.availableList), QStringList({"EMP"}));
+    PressAdd(window.sheet);
+    QCOMPARE(Items(page.exportList), QStringList({"EMP"}));
+    QCOMPARE(Items(page.availableList), QStringList({"BONUS", "DEPT", "SALGRADE"}));
+    QVERIFY(Shown(page.availableList).isEmpty());
+
+    SelectItems(page.exportList, {"EMP"});
+    PressDel(window.sheet);
+    QCOMPARE(Shown(page.availableList), QStringList({"EMP"}));
+
+    page.filterEdit->setText("o");
+    PickSchema(window.sheet, "HR");
+    QCOMPARE(Shown(page.availableList), QStringList({"JOBS", "REGIONS"}));
+    page.filterEdit->clear();
+    QCOMPARE(Shown(page.availableList), QStringList({"JOBS", "REGIONS", LongTableName()}));
   }
 
  private:

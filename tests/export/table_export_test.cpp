@@ -5,7 +5,10 @@
 
 #include "db/db.h"
 #include "export/export_job.h"
+#include "export/export_options.h"
+#include "export/formats.h"
 #include "export/names.h"
+#include "export/table_writer.h"
 #include "oci/drivers.h"
 
 #include "test_files.h"
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -479,6 +483,95 @@ TEST_F(TableExport, AnEmptyDateFormatIsRefusedWhereThereAreDates) {
             "written.");
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
   EXPECT_TRUE(Export("SHOP.MANY").ok) << AllMessages();
+}
+
+// ---- The seams: a format of the test's own, and a run that stops within a table ----
+
+// One line of tab-separated values per row, "\N" for NULL, LF line ends, and a trailer with
+// the count of rows, so that End is seen too. Nothing of the engine knows it.
+class TsvWriter : public TableWriter {
+ public:
+  void Begin(const TableHead& head, OutputBuffer& out) override {
+    for (std::int32_t i = 0; i < head.count; ++i) {
+      if (i > 0) out.Put('\t');
+      out.Write(head.columns[i].name);
+    }
+    out.Put('\n');
+  }
+  void Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) override {
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (i > 0) out.Put('\t');
+      out.Write(columns[i].indicator < 0 ? std::string_view("\\N") : columns[i].value());
+    }
+    out.Put('\n');
+    ++rows;
+  }
+  void End(OutputBuffer& out) override { out.Write("# " + std::to_string(rows) + " rows\n"); }
+
+ private:
+  int rows = 0;
+};
+
+constexpr auto kTsv = static_cast<OutputFormat>(7);
+
+TEST_F(TableExport, AFormatRegisteredFromOutsideTheEngineExportsATable) {
+  RegisterFormat(
+      {kTsv, "tsv", ".TSV", [] { return std::make_unique<TsvWriter>(); }, "YYYY-MM-DD", ""});
+  ASSERT_NE(FindFormat("tsv"), nullptr);
+  ExportOptions options = DefaultOptions(kTsv);
+  EXPECT_EQ(options.dateFormat, "YYYY-MM-DD");
+  options.orderByClause = "1";
+  options.outputFolder = out.string();
+  ExportJob tsvJob = MakeExportJob(options);
+  tsvJob.tableNames = {"SHOP.PERSON", "SHOP.EMPTY_ONE"};
+
+  ExportRun run = ExportTables(tsvJob, nullptr, {});
+  EXPECT_EQ(run.failed, 0) << AllMessages();
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"EMPTY_ONE.TSV", "PERSON.TSV"}));
+  EXPECT_EQ(ReadFile(out / "PERSON.TSV"),
+            "ID\tNAME\tBORN\tHOME\tNOTE\n"
+            "1\tO'Neil\t1961-03-02\t\\N\tline 1\nline 2\n"
+            "2.5\tSmith\t\\N\t0000000F.0000.0002\t50% off\n"
+            "# 2 rows\n");
+  EXPECT_EQ(ReadFile(out / "EMPTY_ONE.TSV"), "A\tB\n# 0 rows\n");
+}
+
+// Never stops before a table; stops the table in hand when asked the second time within it.
+class StopWithinTable : public CancelCheck {
+ public:
+  bool Cancelled() override {
+    ++tableAsks;
+    return false;
+  }
+  bool CancelledWithinTable() override { return ++rowAsks == 2; }
+
+  int tableAsks = 0;
+  int rowAsks = 0;
+};
+
+TEST_F(TableExport, ARunStoppedWithinALargeTableLeavesNoFileAndBeginsNoOtherTable) {
+  fs::create_directories(out);
+  std::ofstream(out / "MANY.SQL") << "earlier";
+  job.tableNames = {"SHOP.MANY", "SHOP.PERSON"};
+  StopWithinTable cancel;
+  std::vector<std::int32_t> started;
+  TableEvents events;
+  events.starting = [&](std::int32_t index) { started.push_back(index); };
+
+  ExportRun run = ExportTables(job, &cancel, events);
+  EXPECT_TRUE(run.cancelled);
+  ASSERT_EQ(run.tables.size(), 1u);
+  EXPECT_TRUE(run.tables[0].cancelled);
+  EXPECT_FALSE(run.tables[0].ok);
+  EXPECT_EQ(run.failed, 1);
+  EXPECT_EQ(started, std::vector<std::int32_t>{0});
+  EXPECT_EQ(cancel.tableAsks, 1);
+  EXPECT_EQ(cancel.rowAsks, 2);
+  EXPECT_LT(progress.steps, 70000);
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"MANY.SQL"});
+  EXPECT_EQ(ReadFile(out / "MANY.SQL"), "earlier");
+  EXPECT_EQ(job.cancel, nullptr) << "the job must not keep the caller's check";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "export/output_file.h"
 #include "export/sql_writer.h"
 #include "export/table_export.h"
+#include "export/table_writer.h"
 
 #include "test_files.h"
 
@@ -71,10 +72,10 @@ void SetNull(ColumnInfo& column) {
 
 TEST(OutputBuffer, EveryLineFeedBecomesCrLfAndNothingElseChanges) {
   Captured captured;
-  captured.out.Write(std::string("a\nb\r\n\n") + '\0' + "\xff");
+  WriteLines(captured.out, std::string("a\nb\r\n\n") + '\0' + "\xff", "\r\n");
   captured.out.Put('x');
-  captured.out.Write("\n", 1);  // one byte, as a delimiter may be
-  captured.out.Write(",", 1);
+  WriteLines(captured.out, "\n", "\r\n");  // one byte, as a delimiter may be
+  WriteLines(captured.out, ",", "\r\n");
   EXPECT_EQ(captured.Text(), std::string("a\r\nb\r\r\n\r\n") + '\0' + "\xffx\r\n,");
   EXPECT_EQ(captured.out.size(), 15u);
 }
@@ -85,13 +86,21 @@ TEST(OutputBuffer, TextLargerThanTheBufferArrivesWhole) {
   line += '\n';
   std::string expected;
   for (int i = 0; i < 300; ++i) {
-    captured.out.Write(line);
-    captured.out.WritePlain("12345", 5);
+    WriteLines(captured.out, line, "\r\n");
+    captured.out.Write("12345", 5);
     expected += std::string(1000, 'q') + "\r\n12345";
   }
-  captured.out.WritePlain(std::string(200000, 'z'));
+  captured.out.Write(std::string(200000, 'z'));
   expected += std::string(200000, 'z');
   EXPECT_EQ(captured.Text(), expected);
+}
+
+TEST(OutputBuffer, TheSinkKeepsLineFeedsAndAFormatMayChooseItsOwnLineEnd) {
+  Captured captured;
+  captured.out.Write("a\nb\n");
+  WriteLines(captured.out, "c\nd", "\n");
+  WriteLines(captured.out, "\n", "|\n");
+  EXPECT_EQ(captured.Text(), "a\nb\nc\nd|\n");
 }
 
 TEST(OutputBuffer, AFullDiskIsSeenAndKept) {
@@ -131,13 +140,13 @@ class OutputFolder : public ::testing::Test {
 TEST_F(OutputFolder, CommitCreatesTheFolderAndReplacesAnEarlierFile) {
   OutputFile file;
   ASSERT_TRUE(file.Open((folder / "sub").string(), "T.SQL")) << file.failure();
-  file.out().Write("one\n");
+  WriteLines(file.out(), "one\n", "\r\n");
   ASSERT_TRUE(file.Commit()) << file.failure();
   EXPECT_EQ(ReadFile(folder / "sub" / "T.SQL"), "one\r\n");
 
   OutputFile again;
   ASSERT_TRUE(again.Open((folder / "sub").string(), "T.SQL"));
-  again.out().Write("two\n");
+  WriteLines(again.out(), "two\n", "\r\n");
   ASSERT_TRUE(again.Commit());
   EXPECT_EQ(ReadFile(folder / "sub" / "T.SQL"), "two\r\n");
   EXPECT_EQ(fs::status(folder / "sub" / "T.SQL").permissions() & fs::perms::owner_write,

@@ -241,8 +241,9 @@ class FrameworkTest : public QObject {
       widget = widget->nextInFocusChain();
     } while (widget != first && order.size() < 10);
     std::vector<QWidget*> expected = {
-        options.controls.Control(IDC_SQL_METHOD), options.controls.Control(IDC_STRING_DELIMITER),
-        options.controls.Control(IDC_TAB_DELIMITER), options.controls.Control(IDC_DATE_FORMAT)};
+        options.controls.Control(IDC_SQL_METHOD),    options.controls.Control(IDC_STRING_DELIMITER),
+        options.controls.Control(IDC_TAB_DELIMITER), options.controls.Control(IDC_DATE_FORMAT),
+        options.controls.Control(IDC_OUTPUT_FOLDER), options.controls.Control(IDC_BROWSE_FOLDER)};
     QCOMPARE(order, expected);
     // Once another button of a group is checked, Tab enters the group there.
     options.controls.Control<QRadioButton>(IDC_SEMICOLON_DELIMITER)->setChecked(true);

@@ -17,11 +17,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -188,11 +192,19 @@ class ShellTest : public QObject {
     QCOMPARE(buttons[0]->statusTip(), QString("Start exporting"));
     QCOMPARE(buttons[5]->toolTip(), QString("About"));
 
-    // The sheet lies over the whole view and keeps that size when the window grows.
+    // The sheet lies over the whole view, which opens large enough for the pages, and keeps
+    // that size when the window grows.
     CMorlinView* view = frame->View();
     QVERIFY(view->exportSheet);
     QCOMPARE(view->exportSheet->geometry(), QRect(QPoint(0, 0), view->size()));
     QVERIFY(view->exportSheet->isVisible());
+    for (int index = 0; index < view->exportSheet->GetPageCount(); ++index) {
+      CPropertyPage* page = view->exportSheet->GetPage(index);
+      const QSize room = view->exportSheet->Tabs()->currentWidget()->size();
+      QVERIFY2(
+          room.width() >= page->sizeHint().width() && room.height() >= page->sizeHint().height(),
+          qPrintable(page->Caption()));
+    }
     QSize sheetSize = view->exportSheet->size();
     frame->resize(frame->width() + 200, frame->height() + 100);
     QTest::qWait(20);
@@ -241,6 +253,39 @@ class ShellTest : public QObject {
     QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(progressTemplate, IDD_EXPORT_PROGRESS);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    // The run's summary stays over the main window, and its line in the status bar.
+    auto* summary = frame->findChild<QMessageBox*>("runSummary");
+    QVERIFY(summary && summary->isVisible());
+    QCOMPARE(summary->text(), frame->MessageText());
+    QVERIFY2(frame->MessageText().startsWith("Export done: 0 tables written, 0 rows, 0 bytes in "),
+             qPrintable(frame->MessageText()));
+    // A line longer than the window (a deep folder) is cut, and leaves the window's size.
+    const QSize size = frame->size();
+    emit frame->View()->RunEnded(QString(400, 'x'));
+    QTest::qWait(20);
+    QCOMPARE(frame->size(), size);
+    QCOMPARE(frame->MessageText(), QString(400, 'x'));
+  }
+
+  void afterTheLogonTheFocusIsInTheSchemaBox() {
+    StartApp();
+    CMainFrame* frame = app->MainWindow();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(frame->View()->exportSheet->tablePage.schemaCombo));
+  }
+
+  void theWindowOpensWhereItWasLeft() {
+    StartApp();
+    CMainFrame* frame = app->MainWindow();
+    const QRect placed(QPoint(40, 30), frame->size() + QSize(120, 80));
+    frame->setGeometry(placed);
+    QTRY_COMPARE(frame->geometry(), placed);
+    frame->close();
+    app.reset();
+    StartApp();
+    QCOMPARE(app->MainWindow()->geometry(), placed);
   }
 
   void aboutBoxOpensAndCloses_data() {

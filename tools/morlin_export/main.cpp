@@ -1,7 +1,11 @@
 // morlin-export: the export engine without a window. Logs on, exports the chosen tables of one
 // schema as SQL scripts or CSV files, prints a summary, and exits 1 when anything failed.
 #include "db/db.h"
+#include "db/message_watch.h"
+#include "db/query.h"
 #include "export/export_job.h"
+#include "export/export_options.h"
+#include "export/formats.h"
 #include "export/names.h"
 #include "export/output_file.h"
 #include "export/table_export.h"
@@ -35,15 +39,10 @@ struct Options {
   std::vector<std::string> tables;
   bool allTables = false;
   std::string format = "sql";
-  bool deleteFirst = false;
-  bool addCommit = false;
-  std::string where;
-  std::string orderBy;
+  ExportOptions chosen;  // all but what the format decides unless given: the two below
   std::string dateFormat;
-  std::string fieldDelimiter = ",";
   std::string stringDelimiter;
   bool noSelectInHeader = false;
-  std::string outputDir;
   bool quiet = false;
 };
 
@@ -78,25 +77,22 @@ std::string Printable(const std::string& text) {
 
 // The schema's tables in name order; false when the dictionary could not be read (reported).
 bool ListTables(const std::string& schema, std::vector<std::string>& tables) {
-  std::uint64_t before = DbMessageCount();
-  std::string statement = "SELECT table_name FROM all_tables WHERE owner = '" +
-                          QuoteLiteralText(schema) + "' ORDER BY table_name";
-  DbCursor cursor{};
-  DbOpenCursor(&cursor);
-  if (DbMessageCount() != before) return false;
-  char name[1024];
-  std::int16_t indicator = 0;
-  DbParse(&cursor, statement.c_str());
-  DbDefine(&cursor, 1, name, sizeof name, 5, &indicator);
-  if (DbMessageCount() == before && !DbExecute(&cursor, false)) DbReportError(&cursor);
-  if (DbMessageCount() == before) {
-    while (DbFetch(&cursor)) {
-      if (indicator >= 0) tables.push_back(name);
+  MessageWatch watch;
+  {
+    Query query("SELECT table_name FROM all_tables WHERE owner = '" + QuoteLiteralText(schema) +
+                "' ORDER BY table_name");
+    if (!query.ok()) return false;
+    char name[1024];
+    std::int16_t indicator = 0;
+    query.Define(1, name, sizeof name, oci::kExtString, &indicator);
+    if (query.Execute()) {
+      while (query.Fetch()) {
+        if (indicator >= 0) tables.push_back(name);
+      }
+      query.ReportUnlessEndOfRows();
     }
-    if (cursor.returnCode != 1403) DbReportError(&cursor);
   }
-  DbCloseCursor(&cursor);
-  return DbMessageCount() == before;
+  return !watch.failed();
 }
 
 // Whether the session may see the schema, even when it holds no table. Tables are listed
@@ -111,6 +107,16 @@ bool SchemaVisible(const std::string& schema) {
                "nspname = " + literal + " AND pg_catalog.has_schema_privilege(oid, 'USAGE')") > 0;
   }
   return CountTableRows("all_users", "username = " + literal) > 0;
+}
+
+// "J;SSSSS for sql, YYYYMMDD for csv": each format's own date model, for the help.
+std::string DateFormatDefaults() {
+  std::string text;
+  for (const std::string& name : FormatNames()) {
+    if (!text.empty()) text += ", ";
+    text += FindFormat(name)->dateFormat + " for " + name;
+  }
+  return text;
 }
 
 bool ReadFirstLine(std::istream& in, std::string& line) {
@@ -163,6 +169,7 @@ void Wipe(std::string& secret) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  MessageWatch run;
   Options options;
   CLI::App app{
       "Exports tables of one schema into one file each: a SQL script of INSERT statements\n"
@@ -192,31 +199,32 @@ int main(int argc, char** argv) {
   auto* allOption =
       app.add_flag("--all-tables", options.allTables, "Export every table of the schema");
   tableOption->excludes(allOption);
+  ExportOptions& chosen = options.chosen;
   app.add_option("--format", options.format, "sql: INSERT script; csv: delimited text")
-      ->check(CLI::IsMember({"sql", "csv"}))
+      ->check(CLI::IsMember(FormatNames()))
       ->capture_default_str();
-  app.add_flag("--delete-first", options.deleteFirst,
+  app.add_flag("--delete-first", chosen.deleteFirst,
                "SQL: delete all rows of the table before the INSERT statements");
-  app.add_flag("--add-commit", options.addCommit, "SQL: end the script with COMMIT");
-  app.add_option("--where", options.where, "Row condition for every table, without WHERE")
+  app.add_flag("--add-commit", chosen.addCommit, "SQL: end the script with COMMIT");
+  app.add_option("--where", chosen.whereClause, "Row condition for every table, without WHERE")
       ->type_name("COND");
-  app.add_option("--order-by", options.orderBy, "Ordering for every table, without ORDER BY")
+  app.add_option("--order-by", chosen.orderByClause, "Ordering for every table, without ORDER BY")
       ->type_name("ORDER");
-  auto* dateOption =
-      app.add_option("--date-format", options.dateFormat,
-                     "Oracle date format model for DATE columns (default J;SSSSS for sql, "
-                     "YYYYMMDD for csv)")
-          ->type_name("FMT");
-  app.add_option("--field-delimiter", options.fieldDelimiter,
+  auto* dateOption = app.add_option("--date-format", options.dateFormat,
+                                    "Oracle date format model for DATE columns (default " +
+                                        DateFormatDefaults() + ")")
+                         ->type_name("FMT");
+  app.add_option("--field-delimiter", chosen.fieldDelimiter,
                  "CSV: text between fields (a tab: $'\\t' in bash)")
       ->type_name("TEXT")
       ->capture_default_str();
   auto* stringOption = app.add_option("--string-delimiter", options.stringDelimiter,
-                                      "CSV: text around string values (default \")")
+                                      "CSV: text around string values (default " +
+                                          FindFormat(OutputFormat::Csv)->stringDelimiter + ")")
                            ->type_name("TEXT");
   app.add_flag("--no-select-in-header", options.noSelectInHeader,
                "SQL: leave the SELECT statement out of the script's header");
-  app.add_option("--output-dir", options.outputDir,
+  app.add_option("--output-dir", chosen.outputFolder,
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
@@ -240,18 +248,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  bool csv = options.format == "csv";
-  ExportJob job;
-  job.csvFormat = csv ? 1 : 0;
-  job.deleteFirst = options.deleteFirst ? 1 : 0;
-  job.addCommit = options.addCommit ? 1 : 0;
-  job.whereClause = options.where;
-  job.orderByClause = options.orderBy;
-  job.dateFormat = dateOption->count() > 0 ? options.dateFormat : csv ? "YYYYMMDD" : "J;SSSSS";
-  job.fieldDelimiter = options.fieldDelimiter;
-  job.stringDelimiter = stringOption->count() > 0 ? options.stringDelimiter : csv ? "\"" : "'";
-  job.showSelectInHeader = !options.noSelectInHeader;
-  job.outputFolder = options.outputDir;
+  chosen.format = FindFormat(options.format)->format;
+  const ExportOptions defaults = DefaultOptions(chosen.format);
+  chosen.dateFormat = dateOption->count() > 0 ? options.dateFormat : defaults.dateFormat;
+  chosen.stringDelimiter =
+      stringOption->count() > 0 ? options.stringDelimiter : defaults.stringDelimiter;
+  chosen.showSelectInHeader = !options.noSelectInHeader;
+  ExportJob job = MakeExportJob(chosen);
 
   std::string password;
   if (int status = GetPassword(options, password); status != 0) return status;
@@ -283,9 +286,9 @@ int main(int argc, char** argv) {
     }
     // An empty list is a success only for a schema that is there to be empty.
     if (tables.empty() && !SchemaVisible(schema)) {
-      std::uint64_t reported = DbMessageCount();
+      bool reported = run.failed();
       DbLogoff();
-      if (reported == 0) {
+      if (!reported) {
         std::fprintf(stderr, "morlin-export: schema %s does not exist or is not visible\n",
                      Printable(schema).c_str());
       }
@@ -303,20 +306,22 @@ int main(int argc, char** argv) {
     double seconds;
   };
   std::vector<Done> done;
-  for (int i = 0; i < job.tableCount(); ++i) {
-    job.tableName = job.tableNames[i];
-    progress.StartTable(i + 1, job.tableCount(), Printable(job.tableName));
-    auto start = std::chrono::steady_clock::now();
-    TableResult result = ExportTable(job);
+  std::chrono::steady_clock::time_point start;
+  TableEvents events;
+  events.starting = [&](std::int32_t index) {
+    progress.StartTable(index + 1, job.tableCount(), Printable(job.tableName));
+    start = std::chrono::steady_clock::now();
+  };
+  events.done = [&](std::int32_t, const TableResult& result) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done.push_back({job.tableName, result, seconds});
-  }
+  };
+  const ExportRun exported = ExportTables(job, nullptr, events);
   progress.Clear();
   DbLogoff();
 
   if (!options.quiet) {
-    int failed = 0;
     for (const Done& table : done) {
       if (table.result.ok) {
         std::printf("%-30s %10lld rows %12llu bytes %8.2f s  %s\n", Printable(table.table).c_str(),
@@ -324,13 +329,13 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(table.result.bytes), table.seconds,
                     Printable(table.result.path).c_str());
       } else {
-        ++failed;
         std::printf("%-30s FAILED, not written: %s\n", Printable(table.table).c_str(),
                     Printable(table.result.path).c_str());
       }
     }
     if (done.empty()) std::printf("No tables in schema %s\n", Printable(schema).c_str());
-    std::printf("%zu table(s) exported, %d failed\n", done.size() - failed, failed);
+    std::printf("%zu table(s) exported, %d failed\n", done.size() - exported.failed,
+                static_cast<int>(exported.failed));
   }
-  return DbMessageCount() > 0 ? kExitFailure : 0;
+  return run.failed() ? kExitFailure : 0;
 }
