@@ -24,5 +24,6 @@ ExportJob MakeExportJob(const ExportOptions& options) {
   job.orderByClause = options.orderByClause;
   job.showSelectInHeader = options.showSelectInHeader;
   job.outputFolder = options.outputFolder;
+  job.jobs = options.jobs;
   return job;
 }

@@ -19,6 +19,7 @@ struct ExportOptions {
   std::string orderByClause;                // ordering without ORDER BY; empty for none
   bool showSelectInHeader = true;           // SQL: the header shows the SELECT that read the rows
   std::string outputFolder;                 // where files go; empty for the current directory
+  int jobs = 1;                             // tables read at once, each in a session of its own
 };
 
 // What a run starts with in format: the record's defaults with the format's own date format

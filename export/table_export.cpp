@@ -6,6 +6,7 @@
 #include "export/formats.h"
 #include "export/names.h"
 #include "export/output_file.h"
+#include "export/parallel_run.h"
 #include "export/table_writer.h"
 #include "oci/codes.h"
 
@@ -73,14 +74,14 @@ std::string WhereClause(const std::string& condition) {
   return clause;
 }
 
+}  // namespace
+
 NameRules SessionNameRules() {
   NameRules rules;
   rules.folding = DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
   rules.dialect = DbSqlDialect();
   return rules;
 }
-
-}  // namespace
 
 std::string RowStatus(std::int64_t row, std::int32_t rowCount) {
   // More rows than counted (rows added meanwhile) go past 100; with a count of 0 there is no
@@ -245,14 +246,17 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
 }
 
 TableResult ExportTable(ExportJob& job) {
+  // Taken before anything can fail, so that a table's file name does not depend on whether
+  // an earlier table of the run was written.
+  return ExportClaimedTable(job, ClaimTableFileName(job));
+}
+
+TableResult ExportClaimedTable(ExportJob& job, const std::string& fileName) {
   MessageWatch watch;
   NameRules rules = SessionNameRules();
   std::string quotedTable = QuoteTableName(job.tableName, rules);
   // The script is run back into a database like the one it came from.
   job.sqlDialect = rules.dialect;
-  // Taken before anything can fail, so that a table's file name does not depend on whether
-  // an earlier table of the run was written.
-  std::string fileName = ClaimTableFileName(job);
 
   job.rowCount = CountTableRows(quotedTable, job.whereClause);
   if (job.rowProgress) {
@@ -285,6 +289,9 @@ TableResult ExportTable(ExportJob& job) {
 
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events) {
   ExportRun run;
+  if (job.jobs > 1 && job.tableCount() > 1 && ExportTablesAtOnce(job, cancel, events, run)) {
+    return run;
+  }
   job.cancel = cancel;
   for (std::int32_t i = 0; i < job.tableCount(); ++i) {
     if (cancel && cancel->Cancelled()) {

@@ -20,10 +20,13 @@ struct TableResult {
   std::string path;         // the file, with its folder
 };
 
-// What the display hears of each table of a run; either may be empty.
+// What the display hears of each table of a run; any may be empty. Tables are told of in the
+// job's order, on the caller's thread, also when several are read at once.
 struct TableEvents {
   std::function<void(std::int32_t index)> starting;  // job.tableName is the table's
   std::function<void(std::int32_t index, const TableResult& result)> done;
+  // Said once where a run cannot keep a promise it does not need to succeed (no snapshot).
+  std::function<void(const std::string& text)> note;
 };
 
 struct ExportRun {
@@ -32,17 +35,25 @@ struct ExportRun {
   bool cancelled = false;           // the cancel check stopped the run
 };
 
-// Exports the job's tables one after another. The cancel check (may be null) is asked before
-// each table and, through job.cancel, between its rows; a table stopped in its rows leaves no
-// file and no message, and counts as failed.
+// Exports the job's tables one after another, or with job.jobs above 1 up to that many at
+// once, each in a session of its own, all in one snapshot of the database where it gives one.
+// The cancel check (may be null) is asked before each table and, through job.cancel, between
+// its rows; a table stopped in its rows leaves no file and no message, and counts as failed.
+// With several tables at once the check is asked on the caller's thread while they run, and
+// each table's messages are shown there when its turn in the job's order comes.
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events);
 
 // Exports the table that job.tableName names into the job's output folder, under a file name
 // that no earlier table of the run has taken, and sets job.rowCount. Any failure is shown through
 // DbShowMessage and ends this table only: the logon stays for the next one.
 TableResult ExportTable(ExportJob& job);
+// The same under a file name that ClaimTableFileName gave already.
+TableResult ExportClaimedTable(ExportJob& job, const std::string& fileName);
 
 // The steps. Table names arrive quoted as the statements need them.
+
+// How the calling thread's logon folds names and which SQL its scripts say.
+NameRules SessionNameRules();
 
 // Rows of the table that meet condition (empty for all); 0 when the count failed, which has
 // then been reported.

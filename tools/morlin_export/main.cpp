@@ -15,12 +15,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -227,6 +229,13 @@ int main(int argc, char** argv) {
   app.add_option("--output-dir", chosen.outputFolder,
                  "Folder for the files, created when missing (default: the current directory)")
       ->type_name("DIR");
+  // Each job is a session of its own on the server, reading a table at full speed.
+  chosen.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  app.add_option(
+         "--jobs", chosen.jobs,
+         "Tables read at once, each in a session of its own (default: the cores, at most 8)")
+      ->check(CLI::Range(1, 64))
+      ->type_name("N");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
   try {
     app.parse(argc, argv);
@@ -316,6 +325,10 @@ int main(int argc, char** argv) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done.push_back({job.tableName, result, seconds});
+  };
+  events.note = [&](const std::string& text) {
+    progress.Clear();
+    std::fprintf(stderr, "morlin-export: %s\n", text.c_str());
   };
   const ExportRun exported = ExportTables(job, nullptr, events);
   progress.Clear();
