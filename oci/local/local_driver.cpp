@@ -392,14 +392,14 @@ class LocalSession : public Session {
   // readers do not hold writers back, and the library offers no snapshot to share.
   Status BeginSnapshot() override {
     SessionState& state = *state_;
-    if (state.loggedOff) return Fail(kNotConnected);
+    if (state.loggedOff) return Fail(kOraNotConnected);
     ParkReading(state);
     if (!sqlite3_get_autocommit(state.db)) {
       return Fail(kOraFetchOutOfSequence, "a snapshot begun inside a transaction");
     }
     std::string mode;
     {
-      Internal internal(state);
+      local::Internal internal(state);
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(state.db, "PRAGMA main.journal_mode", -1, &stmt, nullptr) ==
               SQLITE_OK &&
@@ -425,7 +425,7 @@ class LocalSession : public Session {
   // The logon's facts were checked with its password; the worker opens the same schema.
   Status Fork(std::unique_ptr<Session>& worker) override {
     worker.reset();
-    if (state_->loggedOff) return Fail(kNotConnected);
+    if (state_->loggedOff) return Fail(kOraNotConnected);
     auto state = std::make_shared<SessionState>();
     state->folder = state_->folder;
     state->facts = state_->facts;
