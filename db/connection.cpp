@@ -201,7 +201,8 @@ bool DbConnection::Fork() {
   if (connected_) oci::ologof(&logonArea_);
   DbConnection* current = DbCurrentConnection();
   connected_ = oci::ofork(&logonArea_, current ? current->LogonArea() : &g_logonArea) == 0;
-  if (connected_) return true;
+  // A database that gives no second session is no failure: the caller reads with one.
+  if (connected_ || logonArea_.returnCode == oci::kOraUnimplemented) return connected_;
   // The text is looked up through the worker's own area, where the failure is recorded, and
   // shown on this thread.
   std::vector<std::string> texts;

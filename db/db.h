@@ -75,7 +75,7 @@ class DbConnection {
 
   // Logs on as a second session of the calling thread's logon, in its snapshot when one was
   // begun, without asking for the password again. Called on that logon's thread; a failure
-  // is reported there.
+  // is reported there, but for 3001 (LogonArea()->returnCode): no second session to give.
   bool Fork();
   bool IsConnected() const { return connected_; }
   // What was shown while this was a thread's connection, in order, taken out of it.
