@@ -19,7 +19,8 @@ struct ExportOptions {
   std::string orderByClause;                // ordering without ORDER BY; empty for none
   bool showSelectInHeader = true;           // SQL: the header shows the SELECT that read the rows
   std::string outputFolder;                 // where files go; empty for the current directory
-  int jobs = 1;                             // tables read at once, each in a session of its own
+  int jobs = 0;                             // tables read at once in the run's snapshot (0: on
+                                            // the caller's logon alone, one by one)
 };
 
 // What a run starts with in format: the record's defaults with the format's own date format

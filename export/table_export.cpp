@@ -289,7 +289,7 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileName) {
 
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events) {
   ExportRun run;
-  if (job.jobs > 1 && job.tableCount() > 1 && ExportTablesAtOnce(job, cancel, events, run)) {
+  if (job.jobs >= 1 && ExportTablesAtOnce(job, cancel, events, run)) {
     return run;
   }
   job.cancel = cancel;

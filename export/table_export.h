@@ -35,8 +35,9 @@ struct ExportRun {
   bool cancelled = false;           // the cancel check stopped the run
 };
 
-// Exports the job's tables one after another, or with job.jobs above 1 up to that many at
-// once, each in a session of its own, all in one snapshot of the database where it gives one.
+// Exports the job's tables one after another on the caller's logon, or, with job.jobs set, up
+// to that many at once, each in a session of its own, all in one snapshot of the database
+// where it gives one.
 // The cancel check (may be null) is asked before each table and, through job.cancel, between
 // its rows; a table stopped in its rows leaves no file and no message, and counts as failed.
 // With several tables at once the check is asked on the caller's thread while they run, and

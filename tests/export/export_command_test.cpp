@@ -173,6 +173,73 @@ TEST_F(ExportCommand, AFailedTableIsReportedTheOthersAreExportedAndTheStatusIsOn
   EXPECT_NE(outcome.out.find("FAILED"), std::string::npos) << outcome.out;
 }
 
+// Several jobs write the files one job writes, byte for byte, in both formats, with and
+// without a condition.
+TEST_F(ExportCommand, SeveralJobsWriteTheFilesOfOneByteForByte) {
+  const fs::path base = out;
+  for (const char* format : {"sql", "csv"}) {
+    for (const char* where : {"", "--where \"rowid % 3 <> 1\""}) {
+      SCOPED_TRACE(std::string(format) + " " + where);
+      out = base / "one";
+      Outcome one = Export(std::string("--all-tables --jobs 1 --format ") + format + " " + where);
+      ASSERT_EQ(one.status, 0) << one.err;
+      out = base / "many";
+      Outcome many = Export(std::string("--all-tables --jobs 8 --format ") + format + " " + where);
+      ASSERT_EQ(many.status, 0) << many.err;
+      EXPECT_EQ(many.err, "");
+      ASSERT_EQ(Entries(base / "many"), Entries(base / "one"));
+      for (const std::string& name : Entries(base / "one")) {
+        EXPECT_EQ(ReadFile(base / "many" / name), ReadFile(base / "one" / name)) << name;
+      }
+      fs::remove_all(base);
+    }
+  }
+}
+
+// A writer moves amounts between two tables, one transaction at a time, while runs of
+// several jobs read them: every run's two files hold the same sum.
+TEST_F(ExportCommand, AConcurrentWritersMoveIsSeenWholeOrNotAtAll) {
+  ASSERT_EQ(
+      Shell("echo bank-pw | " MORLIN_DB_PROGRAM " add-user " + database + " BANK --password-stdin"),
+      0);
+  ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP BANK"), 0);
+  const std::string bank = database + "/BANK.sqlite";
+  ASSERT_EQ(Shell("sqlite3 " + bank +
+                  " \"CREATE TABLE ACCT_A(ID INTEGER, AMOUNT INTEGER);"
+                  " CREATE TABLE ACCT_B(ID INTEGER, AMOUNT INTEGER);"
+                  " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                  " INSERT INTO ACCT_A SELECT i, 100 FROM n;"
+                  " INSERT INTO ACCT_B SELECT ID, 0 FROM ACCT_A;\""),
+            0);
+  const fs::path stopFile = folder / "stop-writer";
+  std::string writer = "while [ ! -e " + stopFile.string() + " ]; do sqlite3 -cmd '.timeout 1' " +
+                       bank +
+                       " 'BEGIN; UPDATE ACCT_A SET AMOUNT = AMOUNT - 1;"
+                       " UPDATE ACCT_B SET AMOUNT = AMOUNT + 1; COMMIT;' >/dev/null 2>&1; done";
+  ASSERT_EQ(
+      Shell("(" + writer + ") >/dev/null 2>&1 & echo $! > " + (folder / "writer.pid").string()), 0);
+  auto sum = [](const std::string& csv) {
+    long long total = 0;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) total += std::stoll(line.substr(line.find(',') + 1));
+    return total;
+  };
+  const fs::path base = out;
+  for (int run = 0; run < 6; ++run) {
+    out = base / std::to_string(run);
+    Outcome outcome = Export(std::string("--schema BANK --all-tables --format csv --jobs ") +
+                             (run % 2 == 0 ? "1" : "8"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(sum(ReadFile(out / "ACCT_A.CSV")) + sum(ReadFile(out / "ACCT_B.CSV")), 2000000)
+        << run;
+  }
+  std::ofstream(stopFile).put('\n');
+  Shell("while kill -0 $(cat " + (folder / "writer.pid").string() +
+        ") 2>/dev/null; do sleep 0.05; done");
+}
+
 // A file that grows past the limit fails with "File too large": reported with its name, no
 // part of it left, and the small table after it still exported.
 TEST_F(ExportCommand, AWriteThatFailsHalfWayLeavesNoFile) {
