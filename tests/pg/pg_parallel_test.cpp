@@ -2,13 +2,24 @@
 // for all its sessions, and block ranges of a table that read back as one plain select.
 #include "oci/pg/pg_driver.h"
 
+#include "db/db.h"
+#include "export/export_options.h"
+#include "export/table_export.h"
+#include "oci/drivers.h"
 #include "pg_test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace oci {
 namespace {
@@ -172,3 +183,179 @@ TEST(PgRangesTest, BlockRangesReadBackAsOnePlainSelect) {
 
 }  // namespace
 }  // namespace oci
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The engine on the tests' server, with the messages it shows recorded.
+class PgParallelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oci::RegisterBuiltinDrivers();
+    folder = fs::temp_directory_path() /
+             ("morlin-pg-parallel-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    oci::MakeRoleAndSchema();
+    DbSetMessageFunction([this](const std::string& text) { messages.push_back(text); });
+  }
+  void TearDown() override {
+    DbLogoff();
+    DbSetMessageFunction(nullptr);
+    fs::remove_all(folder);
+  }
+
+  void Logon(const char* user, const char* password) {
+    ASSERT_TRUE(DbLogon(user, password, ConninfoHost().c_str())) << AllMessages();
+  }
+  // The server as a hosts-file alias, since a conninfo is no host string.
+  std::string ConninfoHost() {
+    std::ofstream(folder / "hosts")
+        << "[pgtest]\ndriver=postgres\nconninfo=" << pgtest::TestServer().Conninfo() << "\n";
+    ::setenv("MORLIN_HOSTS", (folder / "hosts").c_str(), 1);
+    return "pgtest";
+  }
+
+  // Runs the tables with jobs into folder/name; the run.
+  ExportRun Run(const std::string& name, int jobs, std::vector<std::string> tables,
+                ExportOptions options = {}) {
+    options.outputFolder = (folder / name).string();
+    fs::create_directories(options.outputFolder);
+    options.jobs = jobs;
+    ExportJob job = MakeExportJob(options);
+    job.tableNames = std::move(tables);
+    return ExportTables(job, nullptr, {});
+  }
+
+  std::string AllMessages() const {
+    std::string all;
+    for (const std::string& message : messages) all += message + "\n";
+    return all;
+  }
+
+  fs::path folder;
+  std::vector<std::string> messages;
+};
+
+TEST_F(PgParallelRun, SeveralJobsWriteTheFilesOfOneByteForByte) {
+  Logon(pgtest::kReader, pgtest::kReaderPassword);
+  const std::vector<std::string> tables = {"shop.person", "shop.texts", "shop.many", "hr.emp",
+                                           "shop.others"};
+  for (OutputFormat format : {OutputFormat::Sql, OutputFormat::Csv}) {
+    for (const char* where : {"", "id % 3 <> 1"}) {
+      ExportOptions options = DefaultOptions(format);
+      options.whereClause = where;
+      std::string name = std::to_string(static_cast<int>(format)) + (*where ? "w" : "");
+      ExportRun one = Run(name + "-1", 1, tables, options);
+      ExportRun many = Run(name + "-8", 8, tables, options);
+      ASSERT_EQ(one.failed, 0) << AllMessages();
+      ASSERT_EQ(many.failed, 0) << AllMessages();
+      ASSERT_EQ(many.tables.size(), tables.size());
+      for (std::size_t i = 0; i < tables.size(); ++i) {
+        EXPECT_EQ(many.tables[i].rows, one.tables[i].rows) << tables[i];
+        std::string file = fs::path(one.tables[i].path).filename().string();
+        EXPECT_EQ(ReadFile(folder / (name + "-8") / file), ReadFile(one.tables[i].path)) << file;
+      }
+    }
+  }
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+}
+
+// Sum of the second field of every line of a CSV file but its first.
+long long SumOfSecondField(const std::string& csv) {
+  long long total = 0;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) total += std::stoll(line.substr(line.find(',') + 1));
+  return total;
+}
+
+// A writer moves amounts between two tables in one transaction after another during runs
+// of 1 and 8 jobs: every run's files hold the invariant sum.
+TEST_F(PgParallelRun, AConcurrentWritersMoveIsSeenWholeOrNotAtAll) {
+  oci::Admin(
+      "DROP TABLE IF EXISTS par.acct_a, par.acct_b;"
+      "CREATE TABLE par.acct_a AS SELECT g AS id, 100 AS amount FROM generate_series(1, 20000) g;"
+      "CREATE TABLE par.acct_b AS SELECT g AS id, 0 AS amount FROM generate_series(1, 20000) g;"
+      "GRANT SELECT ON par.acct_a, par.acct_b TO morlin_parallel");
+  const pgtest::Server& server = pgtest::TestServer();
+  // One session that commits a move after another until it is told to stop.
+  oci::Admin(
+      "DROP TABLE IF EXISTS par.writer_stop; CREATE TABLE par.writer_stop(stop boolean);"
+      "INSERT INTO par.writer_stop VALUES (false)");
+  std::string moves;
+  std::thread writer([&] {
+    pgtest::Psql(server, server.adminUser, server.adminPassword,
+                 "DO $$ DECLARE n integer := 0; BEGIN"
+                 " WHILE NOT (SELECT stop FROM par.writer_stop) LOOP"
+                 "  UPDATE par.acct_a SET amount = amount - 1 WHERE id = n % 20000 + 1;"
+                 "  UPDATE par.acct_b SET amount = amount + 1 WHERE id = n % 20000 + 1;"
+                 "  COMMIT; n := n + 1;"
+                 " END LOOP; RAISE NOTICE 'moves %', n; END $$",
+                 &moves);
+  });
+  Logon("morlin_parallel", "parallel-secret");
+  ExportOptions options = DefaultOptions(OutputFormat::Csv);
+  for (int run = 0; run < 6; ++run) {
+    std::string name = std::to_string(run);
+    ExportRun exported = Run(name, run % 2 == 0 ? 1 : 8, {"par.acct_a", "par.acct_b"}, options);
+    ASSERT_EQ(exported.failed, 0) << AllMessages();
+    EXPECT_EQ(SumOfSecondField(ReadFile(exported.tables[0].path)) +
+                  SumOfSecondField(ReadFile(exported.tables[1].path)),
+              2000000)
+        << run;
+  }
+  oci::Admin("UPDATE par.writer_stop SET stop = true");
+  writer.join();
+  EXPECT_EQ(moves.find("moves 0\n"), std::string::npos) << moves;
+  oci::Admin("DROP TABLE par.acct_a, par.acct_b, par.writer_stop");
+}
+
+// The server ends one worker's session in the middle of its table: that table fails with one
+// report, and the others are written.
+TEST_F(PgParallelRun, AWorkerWhoseSessionIsKilledFailsItsTableAlone) {
+  oci::Admin(
+      "DROP VIEW IF EXISTS par.slow; DROP TABLE IF EXISTS par.quick, par.quick2;"
+      "CREATE TABLE par.quick AS SELECT g AS id FROM generate_series(1, 100) g;"
+      "CREATE TABLE par.quick2 AS SELECT g AS id FROM generate_series(1, 100) g;"
+      "CREATE VIEW par.slow AS SELECT g AS id, pg_sleep(0.001) IS NULL AS slept"
+      " FROM generate_series(1, 100000) g;"
+      "GRANT SELECT ON par.quick, par.quick2, par.slow TO morlin_parallel");
+  const pgtest::Server& server = pgtest::TestServer();
+  std::thread killer([&] {
+    // The session that sleeps in the slow table's rows, once it is seen there.
+    for (;;) {
+      std::string output;
+      pgtest::Psql(server, server.adminUser, server.adminPassword,
+                   "SELECT 'ended ' || count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                   " WHERE usename = 'morlin_parallel' AND wait_event = 'PgSleep'",
+                   &output);
+      if (output.find("ended 1") != std::string::npos) return;
+      ::usleep(20000);
+    }
+  });
+  Logon("morlin_parallel", "parallel-secret");
+  ExportRun run = Run("killed", 4, {"par.quick", "par.slow", "par.quick2"});
+  killer.join();
+  EXPECT_EQ(run.failed, 1) << AllMessages();
+  ASSERT_EQ(run.tables.size(), 3u);
+  EXPECT_TRUE(run.tables[0].ok);
+  EXPECT_FALSE(run.tables[1].ok);
+  EXPECT_TRUE(run.tables[2].ok);
+  ASSERT_EQ(messages.size(), 1u) << AllMessages();
+  EXPECT_NE(messages[0].find("ORA-03113"), std::string::npos) << messages[0];
+  EXPECT_FALSE(fs::exists(run.tables[1].path));
+  oci::Admin("DROP VIEW par.slow; DROP TABLE par.quick, par.quick2");
+}
+
+}  // namespace
