@@ -1,5 +1,6 @@
 #include "export/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -56,20 +57,37 @@ bool OutputBuffer::Flush() {
 
 namespace {
 
-// The temporary file being written, for RemoveOpenTemporaryFile; a signal handler may read it
-// at any moment, so it is a plain buffer, and the flag is cleared before the file is renamed or
-// removed.
-char g_openTemporaryFile[4096];
-volatile std::sig_atomic_t g_haveOpenTemporaryFile = 0;
+// The temporary files being written, for RemoveOpenTemporaryFile, one slot each, as the
+// tables of a run may be written at once. A signal handler may read them at any moment, so
+// they are plain buffers with a lock-free state, which is cleared before the file is renamed
+// or removed.
+constexpr int kTemporaryFileSlots = 128;
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotHeld };
+struct TemporaryFileSlot {
+  char path[4096];
+  std::atomic<int> state{kSlotFree};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+TemporaryFileSlot g_temporaryFiles[kTemporaryFileSlots];
 
-void RememberTemporaryFile(const std::string& path) {
-  g_haveOpenTemporaryFile = 0;
-  if (path.size() >= sizeof(g_openTemporaryFile)) return;
-  std::memcpy(g_openTemporaryFile, path.c_str(), path.size() + 1);
-  g_haveOpenTemporaryFile = 1;
+// The slot that now holds path; -1 when none is free or the path is too long, and the file is
+// then left for the next run's sweep.
+int RememberTemporaryFile(const std::string& path) {
+  if (path.size() >= sizeof(TemporaryFileSlot::path)) return -1;
+  for (int i = 0; i < kTemporaryFileSlots; ++i) {
+    int expected = kSlotFree;
+    if (!g_temporaryFiles[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(g_temporaryFiles[i].path, path.c_str(), path.size() + 1);
+    g_temporaryFiles[i].state.store(kSlotHeld);
+    return i;
+  }
+  return -1;
 }
 
-void ForgetTemporaryFile() { g_haveOpenTemporaryFile = 0; }
+void ForgetTemporaryFile(int& slot) {
+  if (slot >= 0) g_temporaryFiles[slot].state.store(kSlotFree);
+  slot = -1;
+}
 
 // Holds back the signals that end the program while a temporary file is made, renamed or
 // removed, so that the handler never meets a file that exists but is not remembered.
@@ -163,7 +181,9 @@ class FolderLock {
 }  // namespace
 
 void RemoveOpenTemporaryFile() {
-  if (g_haveOpenTemporaryFile) ::unlink(g_openTemporaryFile);
+  for (TemporaryFileSlot& slot : g_temporaryFiles) {
+    if (slot.state.load() == kSlotHeld) ::unlink(slot.path);
+  }
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& fileName) {
@@ -203,7 +223,7 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
     return false;
   }
   tempPath = name.data();
-  RememberTemporaryFile(tempPath);
+  temporarySlot = RememberTemporaryFile(tempPath);
   // The lock belongs to the open file, which lockFd keeps open after fd is closed, until the
   // file has its real name. Where files cannot be locked the sweep cannot lock it either, and
   // keeps it.
@@ -220,7 +240,7 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
 bool OutputFile::Commit() {
   if (fd < 0) return false;
   TerminatingSignalsHeld held;
-  ForgetTemporaryFile();
+  ForgetTemporaryFile(temporarySlot);
   if (!buffer.Flush()) Fail("Cannot write file", finalPath, buffer.error());
   int closed = ::close(fd);
   fd = -1;
@@ -247,7 +267,7 @@ void OutputFile::ReleaseLock() {
 
 void OutputFile::Abandon() {
   TerminatingSignalsHeld held;
-  if (!tempPath.empty()) ForgetTemporaryFile();
+  ForgetTemporaryFile(temporarySlot);
   if (fd >= 0) {
     ::close(fd);
     fd = -1;

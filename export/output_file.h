@@ -59,8 +59,8 @@ class OutputBuffer {
   std::unique_ptr<char[]> buffer;
 };
 
-// Removes the temporary file of the output file that is open now, if any. Safe to call from a
-// signal handler, so that a program that is interrupted leaves no partial file behind.
+// Removes the temporary files of the output files that are open now, if any. Safe to call from
+// a signal handler, so that a program that is interrupted leaves no partial file behind.
 void RemoveOpenTemporaryFile();
 
 class OutputFile {
@@ -99,5 +99,6 @@ class OutputFile {
   int lockFd = -1;  // same open file as fd, holding its lock until the file is renamed or gone
   std::string finalPath;
   std::string tempPath;
+  int temporarySlot = -1;  // where RemoveOpenTemporaryFile finds tempPath; -1 for none
   std::string failureText;
 };

@@ -277,6 +277,32 @@ TEST_F(ExportCommand, AnInterruptLeavesNoPartialFile) {
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
 
+// Two tables written at once, both interrupted: neither temporary file is left.
+TEST_F(ExportCommand, AnInterruptOfSeveralJobsLeavesNoPartialFile) {
+  fs::create_directories(out);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
+            database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
+            "--table", "HUGE", "--jobs", "2", "--quiet", "--output-dir", out.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::size_t seen = 0;
+  for (int i = 0; i < 20000 && seen < 2; ++i) {
+    seen = 0;
+    for (const std::string& name : Entries(out)) seen += name.find(".tmp-") != std::string::npos;
+    if (seen < 2) ::usleep(1000);
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(seen, 2u) << "the temporary files never appeared";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
 // A comment at the end of the condition must not take in the ORDER BY that follows, nor
 // change what the count sees.
 TEST_F(ExportCommand, AConditionEndingInALineCommentKeepsTheOrdering) {
