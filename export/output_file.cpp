@@ -237,6 +237,29 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   return true;
 }
 
+bool OutputFile::CopyInto(OutputBuffer& target) {
+  if (fd < 0) return false;
+  if (!buffer.Flush()) {
+    Fail("Cannot write file", finalPath, buffer.error());
+    return false;
+  }
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    Fail("Cannot read file", finalPath, errno);
+    return false;
+  }
+  std::vector<char> piece(1 << 16);
+  for (;;) {
+    ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Fail("Cannot read file", finalPath, errno);
+      return false;
+    }
+    if (got == 0) return true;
+    target.Write(piece.data(), static_cast<std::size_t>(got));
+  }
+}
+
 bool OutputFile::Commit() {
   if (fd < 0) return false;
   TerminatingSignalsHeld held;

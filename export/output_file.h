@@ -82,6 +82,10 @@ class OutputFile {
   // temporary file is then removed.
   bool Commit();
 
+  // Appends what was written so far to target: a part of a table read in ranges. False with
+  // failure() set when the part could not be written or read back.
+  bool CopyInto(OutputBuffer& target);
+
   // Closes the file and removes it; an earlier file of the real name stays as it was.
   void Abandon();
 

@@ -5,6 +5,7 @@
 #include "export/output_file.h"
 #include "oci/codes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +81,9 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
   }
 
   const std::size_t count = job.tableNames.size();
+  // The sessions go to tables first; what is left over splits a large table in ranges.
+  std::int32_t pieces = std::max<std::int32_t>(
+      1, job.jobs / std::max<std::int32_t>(1, std::min<std::int32_t>(job.jobs, job.tableCount())));
   std::vector<std::unique_ptr<TableTask>> tasks(count);
   Sync sync;
   StopFlag stop;
@@ -105,6 +109,7 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
       task->job.rowProgress = nullptr;
       task->job.rowStatusText = nullptr;
       task->job.cancel = &stop;
+      task->job.pieces = pieces;
       task->connection = std::make_unique<DbConnection>();
       bool forked = false;
       {

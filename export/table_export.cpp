@@ -15,11 +15,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr std::uint16_t kNotInSelectList = oci::kOraNotInSelectList;
 constexpr std::uint16_t kTruncated = oci::kOraTruncated;
+
+// Below this many rows a table is read in one piece: more sessions would cost more than the
+// reading they share.
+constexpr std::int32_t kRowsWorthSplitting = 100000;
 
 // A large table can be stopped within a moment; asking for each row would cost a call a row.
 constexpr std::int64_t kRowsBetweenCancelChecks = 256;
@@ -168,6 +174,88 @@ void DefineColumns(oci::OciArea* cursor, ColumnInfo* columns, std::int32_t count
   }
 }
 
+namespace {
+
+struct RowsWritten {
+  std::int64_t rows = 0;   // rows written
+  bool cancelled = false;  // stopped between rows at the run's cancel check
+};
+
+// Every row of select through writer into out; a failure is reported.
+RowsWritten WriteRows(ExportJob& job, const std::string& select, ColumnInfo* columns,
+                      std::int32_t count, TableWriter& writer, OutputBuffer& out) {
+  RowsWritten written;
+  Query query(select);
+  if (!query.ok()) return written;
+  DefineColumns(query.cursor(), columns, count);
+  if (!query.Execute()) return written;
+  std::int64_t row = 0;
+  bool fetched = false;
+  bool anyWhole = false;  // the last row had values read whole
+  for (;;) {
+    fetched = query.Fetch();
+    if (anyWhole) {
+      for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
+      anyWhole = false;
+    }
+    if (!fetched) {
+      // A value longer than its buffer is read whole; the row is then written as any other.
+      if (query.returnCode() != kTruncated) break;
+      if (!ReadWholeValues(query.cursor(), columns, count)) break;
+      fetched = anyWhole = true;
+    }
+    ++row;
+    if (row % 10 == 0 && job.rowStatusText) {
+      job.rowStatusText->SetText(RowStatus(row, job.rowCount));
+    }
+    writer.Row(columns, count, out);
+    if (job.rowProgress) job.rowProgress->StepIt();
+    // The file is lost after a failed write; reading on would only take time.
+    if (out.error() != 0) break;
+    if (row % kRowsBetweenCancelChecks == 0 && job.cancel && job.cancel->CancelledWithinTable()) {
+      written.cancelled = true;
+      break;
+    }
+  }
+  // Only the end of the rows ends the loop quietly: a lost connection or a value that could
+  // not be read whole is a failure like any other.
+  if (!fetched) query.ReportUnlessEndOfRows();
+  written.rows = row;
+  return written;
+}
+
+// One range of a table read in ranges, by a session and a thread of its own, into a part
+// file of its own.
+struct TablePart {
+  std::string condition;  // the range, beside the user's condition
+  DbConnection connection;
+  OutputFile file;
+  std::vector<ColumnInfo> columns;  // the part's own fetch buffers
+  std::thread thread;
+  RowsWritten written;
+  std::vector<std::string> messages;  // shown on the table's thread, in the parts' order
+};
+
+void ReadPart(TablePart& part, const ExportJob& job, const FormatEntry& format,
+              const std::string& quotedTable, std::int32_t count, const NameRules& rules) {
+  DbConnectionScope scope(part.connection);
+  ExportJob partJob = job;
+  // A line comment ending the user's condition ends with its line.
+  partJob.whereClause = job.whereClause.empty()
+                            ? part.condition
+                            : "(" + job.whereClause + "\n) AND " + part.condition;
+  std::string select = BuildSelect(partJob, quotedTable, part.columns.data(), count, rules);
+  std::unique_ptr<TableWriter> writer = format.makeWriter();
+  const TableHead head{partJob, quotedTable, select, part.columns.data(), count, rules};
+  // The head goes into the table's file alone; the writer only learns the table here.
+  OutputBuffer discarded;
+  writer->Begin(head, discarded);
+  part.written = WriteRows(partJob, select, part.columns.data(), count, *writer, part.file.out());
+  part.messages = part.connection.TakeMessages();
+}
+
+}  // namespace
+
 TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const std::string& select,
                            const std::string& quotedTable, ColumnInfo* columns, std::int32_t count,
                            const NameRules& rules) {
@@ -190,46 +278,9 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
   OutputBuffer& out = file.out();
   const TableHead head{job, quotedTable, select, columns, count, rules};
   writer->Begin(head, out);
-  {
-    Query query(select);
-    if (!query.ok()) return result;
-    DefineColumns(query.cursor(), columns, count);
-    if (query.Execute()) {
-      std::int64_t row = 0;
-      bool fetched = false;
-      bool anyWhole = false;  // the last row had values read whole
-      for (;;) {
-        fetched = query.Fetch();
-        if (anyWhole) {
-          for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
-          anyWhole = false;
-        }
-        if (!fetched) {
-          // A value longer than its buffer is read whole; the row is then written as any other.
-          if (query.returnCode() != kTruncated) break;
-          if (!ReadWholeValues(query.cursor(), columns, count)) break;
-          fetched = anyWhole = true;
-        }
-        ++row;
-        if (row % 10 == 0 && job.rowStatusText) {
-          job.rowStatusText->SetText(RowStatus(row, job.rowCount));
-        }
-        writer->Row(columns, count, out);
-        if (job.rowProgress) job.rowProgress->StepIt();
-        // The file is lost after a failed write; reading on would only take time.
-        if (out.error() != 0) break;
-        if (row % kRowsBetweenCancelChecks == 0 && job.cancel &&
-            job.cancel->CancelledWithinTable()) {
-          result.cancelled = true;
-          break;
-        }
-      }
-      // Only the end of the rows ends the loop quietly: a lost connection or a value that
-      // could not be read whole is a failure like any other.
-      if (!fetched) query.ReportUnlessEndOfRows();
-      result.rows = row;
-    }
-  }
+  RowsWritten written = WriteRows(job, select, columns, count, *writer, out);
+  result.rows = written.rows;
+  result.cancelled = written.cancelled;
   writer->End(out);
 
   if (watch.failed() || result.cancelled) {
@@ -244,6 +295,77 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileName, const st
   result.ok = true;
   return result;
 }
+
+namespace {
+
+// The table's file from ranges read at once, each into a part of its own, joined in their
+// order between the head and the tail: the file that one select writes.
+TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
+                                const std::string& select, const std::string& quotedTable,
+                                ColumnInfo* columns, std::int32_t count, const NameRules& rules,
+                                const std::vector<std::string>& ranges) {
+  TableResult result;
+  MessageWatch watch;
+  result.path = PathInFolder(job.outputFolder, fileName);
+  const FormatEntry* format = FindFormat(job.format());
+  if (format == nullptr)
+    return WriteTableFile(job, fileName, select, quotedTable, columns, count, rules);
+  OutputFile file;
+  if (!file.Open(job.outputFolder, fileName)) {
+    DbShowMessage(file.failure());
+    return result;
+  }
+  std::vector<std::unique_ptr<TablePart>> parts;
+  for (const std::string& range : ranges) {
+    auto part = std::make_unique<TablePart>();
+    part->condition = range;
+    part->columns.assign(columns, columns + count);
+    if (!part->connection.Fork() || !part->file.Open(job.outputFolder, fileName)) {
+      if (!part->file.failure().empty()) DbShowMessage(part->file.failure());
+      break;
+    }
+    parts.push_back(std::move(part));
+  }
+  if (!watch.failed()) {
+    for (auto& part : parts) {
+      TablePart& mine = *part;
+      part->thread = std::thread([&mine, &job, format, &quotedTable, count, &rules] {
+        ReadPart(mine, job, *format, quotedTable, count, rules);
+      });
+    }
+  }
+  for (auto& part : parts) {
+    if (part->thread.joinable()) part->thread.join();
+    for (const std::string& text : part->messages) DbShowMessage(text);
+    result.rows += part->written.rows;
+    result.cancelled = result.cancelled || part->written.cancelled;
+  }
+
+  OutputBuffer& out = file.out();
+  std::unique_ptr<TableWriter> writer = format->makeWriter();
+  const TableHead head{job, quotedTable, select, columns, count, rules};
+  writer->Begin(head, out);
+  for (auto& part : parts) {
+    if (watch.failed() || result.cancelled) break;
+    if (!part->file.CopyInto(out)) DbShowMessage(part->file.failure());
+    part->file.Abandon();
+  }
+  writer->End(out);
+  parts.clear();  // every part removed, also after a failure
+  if (watch.failed() || result.cancelled) {
+    file.Abandon();
+    return result;
+  }
+  if (!file.Commit()) {
+    DbShowMessage(file.failure());
+    return result;
+  }
+  result.bytes = out.size();
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
 
 TableResult ExportTable(ExportJob& job) {
   // Taken before anything can fail, so that a table's file name does not depend on whether
@@ -284,6 +406,14 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileName) {
     return result;
   }
   std::string select = BuildSelect(job, quotedTable, columns.data(), count, rules);
+  // A large table is read in ranges by several sessions at once, where the order of its rows
+  // is a plain select's, which the ranges follow.
+  std::vector<std::string> ranges;
+  if (job.pieces > 1 && job.orderByClause.empty() && job.rowCount >= kRowsWorthSplitting &&
+      DbTableRanges(quotedTable.c_str(), job.pieces, ranges) && ranges.size() > 1) {
+    return WriteSplitTableFile(job, fileName, select, quotedTable, columns.data(), count, rules,
+                               ranges);
+  }
   return WriteTableFile(job, fileName, select, quotedTable, columns.data(), count, rules);
 }
 

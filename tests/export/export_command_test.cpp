@@ -174,24 +174,27 @@ TEST_F(ExportCommand, AFailedTableIsReportedTheOthersAreExportedAndTheStatusIsOn
 }
 
 // Several jobs write the files one job writes, byte for byte, in both formats, with and
-// without a condition.
+// without a condition: tables at once, and one large table (HUGE) read in ranges at once.
 TEST_F(ExportCommand, SeveralJobsWriteTheFilesOfOneByteForByte) {
   const fs::path base = out;
-  for (const char* format : {"sql", "csv"}) {
-    for (const char* where : {"", "--where \"rowid % 3 <> 1\""}) {
-      SCOPED_TRACE(std::string(format) + " " + where);
-      out = base / "one";
-      Outcome one = Export(std::string("--all-tables --jobs 1 --format ") + format + " " + where);
-      ASSERT_EQ(one.status, 0) << one.err;
-      out = base / "many";
-      Outcome many = Export(std::string("--all-tables --jobs 8 --format ") + format + " " + where);
-      ASSERT_EQ(many.status, 0) << many.err;
-      EXPECT_EQ(many.err, "");
-      ASSERT_EQ(Entries(base / "many"), Entries(base / "one"));
-      for (const std::string& name : Entries(base / "one")) {
-        EXPECT_EQ(ReadFile(base / "many" / name), ReadFile(base / "one" / name)) << name;
+  for (std::string tables : {"--all-tables", "--table HUGE"}) {
+    for (const char* format : {"sql", "csv"}) {
+      for (const char* where : {"", "--where \"rowid % 3 <> 1 -- a comment\""}) {
+        SCOPED_TRACE(tables + " " + format + " " + where);
+        std::string arguments = tables + " --format " + format + " " + where;
+        out = base / "one";
+        Outcome one = Export(arguments + " --jobs 1");
+        ASSERT_EQ(one.status, 0) << one.err;
+        out = base / "many";
+        Outcome many = Export(arguments + " --jobs 8");
+        ASSERT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.err, "");
+        ASSERT_EQ(Entries(base / "many"), Entries(base / "one"));
+        for (const std::string& name : Entries(base / "one")) {
+          EXPECT_EQ(ReadFile(base / "many" / name), ReadFile(base / "one" / name)) << name;
+        }
+        fs::remove_all(base);
       }
-      fs::remove_all(base);
     }
   }
 }
@@ -365,12 +368,13 @@ TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
 // it, but never the file of a run that is still alive, even one that is stopped.
 TEST_F(ExportCommand, TemporaryFilesOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
   fs::create_directories(out);
+  // One job, so that each run has one temporary file, not a part per range.
   auto startHuge = [&] {
     pid_t child = ::fork();
     if (child == 0) {
       ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
               database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
-              "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
+              "--jobs", "1", "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return child;

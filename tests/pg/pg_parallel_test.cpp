@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -200,6 +201,8 @@ class PgParallelRun : public ::testing::Test {
  protected:
   void SetUp() override {
     oci::RegisterBuiltinDrivers();
+    // The same export timestamp in every file of the test.
+    ::setenv("SOURCE_DATE_EPOCH", "899456707", 1);
     folder = fs::temp_directory_path() /
              ("morlin-pg-parallel-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -268,6 +271,35 @@ TEST_F(PgParallelRun, SeveralJobsWriteTheFilesOfOneByteForByte) {
     }
   }
   EXPECT_TRUE(messages.empty()) << AllMessages();
+}
+
+// A table large enough to be read in block ranges by several sessions at once, its rows
+// scattered over the blocks by updates and deletes: the file of one select, byte for byte.
+TEST_F(PgParallelRun, ALargeTableReadInRangesWritesTheFileOfOneSelect) {
+  oci::Admin(
+      "DROP TABLE IF EXISTS par.big;"
+      "CREATE TABLE par.big AS SELECT g AS id, 'row ' || g AS label, g * 0.5 AS half"
+      " FROM generate_series(1, 200000) g;"
+      "DELETE FROM par.big WHERE id % 11 = 0; UPDATE par.big SET label = label || '!'"
+      " WHERE id % 13 = 0; GRANT SELECT ON par.big TO morlin_parallel");
+  Logon("morlin_parallel", "parallel-secret");
+  for (OutputFormat format : {OutputFormat::Sql, OutputFormat::Csv}) {
+    for (const char* where : {"", "id % 3 <> 1 -- a comment"}) {
+      ExportOptions options = DefaultOptions(format);
+      options.whereClause = where;
+      std::string name = std::to_string(static_cast<int>(format)) + (*where ? "w" : "");
+      ExportRun one = Run(name + "-1", 1, {"par.big"}, options);
+      ExportRun many = Run(name + "-8", 8, {"par.big"}, options);
+      ASSERT_EQ(one.failed + many.failed, 0) << AllMessages();
+      EXPECT_EQ(many.tables[0].rows, one.tables[0].rows);
+      EXPECT_TRUE(ReadFile(many.tables[0].path) == ReadFile(one.tables[0].path)) << name;
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator(folder / (name + "-8")), fs::directory_iterator()),
+          1)
+          << "the file alone, no part left";
+    }
+  }
+  oci::Admin("DROP TABLE par.big");
 }
 
 // Sum of the second field of every line of a CSV file but its first.
