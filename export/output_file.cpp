@@ -237,27 +237,51 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   return true;
 }
 
-bool OutputFile::CopyInto(OutputBuffer& target) {
-  if (fd < 0) return false;
+bool OutputFile::AppendTo(OutputFile& target) {
+  if (fd < 0 || target.fd < 0) return false;
   if (!buffer.Flush()) {
     Fail("Cannot write file", finalPath, buffer.error());
     return false;
   }
-  if (::lseek(fd, 0, SEEK_SET) < 0) {
+  if (!target.buffer.Flush()) return false;  // the target's Commit reports it
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
     Fail("Cannot read file", finalPath, errno);
     return false;
   }
-  std::vector<char> piece(1 << 16);
-  for (;;) {
-    ssize_t got = ::read(fd, piece.data(), piece.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+  // The kernel copies the part, without its bytes passing through here; where it cannot
+  // (another file system), they are read and written.
+  loff_t from = 0;
+  auto left = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t copied = 0;  // by the kernel, past the target's buffer
+  std::vector<char> piece;
+  while (left > 0) {
+    ssize_t moved = ::copy_file_range(fd, &from, target.fd, nullptr, left, 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved > 0) {
+      left -= static_cast<std::uint64_t>(moved);
+      copied += static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) break;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
       Fail("Cannot read file", finalPath, errno);
       return false;
     }
-    if (got == 0) return true;
-    target.Write(piece.data(), static_cast<std::size_t>(got));
+    piece.resize(1 << 16);
+    ssize_t got = ::pread(fd, piece.data(), std::min<std::uint64_t>(left, piece.size()), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Fail("Cannot read file", finalPath, got < 0 ? errno : EIO);
+      return false;
+    }
+    target.buffer.Write(piece.data(), static_cast<std::size_t>(got));
+    if (!target.buffer.Flush()) return false;
+    from += got;
+    left -= static_cast<std::uint64_t>(got);
   }
+  target.buffer.Skip(copied);
+  return true;
 }
 
 bool OutputFile::Commit() {

@@ -40,6 +40,8 @@ class OutputBuffer {
 
   // Hands what is buffered to the file; false when any write so far has failed.
   bool Flush();
+  // Counts bytes that were written to the file past the buffer.
+  void Skip(std::uint64_t bytes) { written += bytes; }
 
   // errno of the first failed write, 0 when none failed.
   int error() const { return firstError; }
@@ -82,9 +84,10 @@ class OutputFile {
   // temporary file is then removed.
   bool Commit();
 
-  // Appends what was written so far to target: a part of a table read in ranges. False with
-  // failure() set when the part could not be written or read back.
-  bool CopyInto(OutputBuffer& target);
+  // Appends what was written so far to target's file: a part of a table read in ranges.
+  // False with failure() set when the part could not be written or read back, or with
+  // target's failure to come at its Commit.
+  bool AppendTo(OutputFile& target);
 
   // Closes the file and removes it; an earlier file of the real name stays as it was.
   void Abandon();

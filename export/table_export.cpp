@@ -347,7 +347,9 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
   writer->Begin(head, out);
   for (auto& part : parts) {
     if (watch.failed() || result.cancelled) break;
-    if (!part->file.CopyInto(out)) DbShowMessage(part->file.failure());
+    if (!part->file.AppendTo(file) && !part->file.failure().empty()) {
+      DbShowMessage(part->file.failure());
+    }
     part->file.Abandon();
   }
   writer->End(out);

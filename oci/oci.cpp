@@ -3,6 +3,7 @@
 #include "oci/driver.h"
 #include "oci/host_string.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,9 +70,9 @@ struct Registry {
   std::uint64_t nextId = 1;
   std::unordered_map<std::uint64_t, Logon> logons;
   std::unordered_map<std::uint64_t, Cursor> cursors;
-  // The cursor of the last call: a row loop asks for the same one a million times.
-  std::uint64_t recentId = 0;
-  Cursor* recent = nullptr;
+  // Changes whenever a cursor or logon is forgotten, so that a thread's cursor of its last
+  // call (below) is never used once it may be gone.
+  std::atomic<std::uint64_t> generation{0};
   // Keyed by logon area: the error text is asked for through the logon area, also for a
   // cursor's failure and after a failed logon.
   std::unordered_map<const OciArea*, LastError> lastErrors;
@@ -122,15 +123,13 @@ Logon* FindLogon(Registry& registry, const OciArea* area) {
 }
 
 void ForgetCursor(Registry& registry, std::uint64_t id) {
-  if (registry.recentId == id) {
-    registry.recentId = 0;
-    registry.recent = nullptr;
-  }
+  registry.generation.fetch_add(1);
   registry.cursors.erase(id);
 }
 
 // Cursors outlive nothing of their logon: their statements belong to the session.
 void ForgetLogon(Registry& registry, std::uint64_t id) {
+  registry.generation.fetch_add(1);
   for (auto& [cursorId, cursor] : registry.cursors) {
     if (cursor.logonId != id) continue;
     cursor.statement.reset();
@@ -149,16 +148,8 @@ struct CursorLookup {
 CursorLookup FindCursor(Registry& registry, OciArea* area) {
   CursorLookup lookup;
   std::uint64_t id = HandleOf(area);
-  if (id != 0 && id == registry.recentId) {
-    lookup.cursor = registry.recent;
-  } else {
-    auto found = registry.cursors.find(id);
-    if (found != registry.cursors.end()) {
-      lookup.cursor = &found->second;
-      registry.recentId = id;
-      registry.recent = lookup.cursor;
-    }
-  }
+  auto found = registry.cursors.find(id);
+  if (found != registry.cursors.end()) lookup.cursor = &found->second;
   if (lookup.cursor == nullptr || lookup.cursor->area != area) {
     lookup.cursor = nullptr;
     lookup.status = Fail(kOraInvalidCursor);
@@ -353,13 +344,33 @@ Status FetchRow(Cursor& cursor, std::size_t row) {
 // body run without it, so that the logons of other threads are not held up by this one's
 // database, and the outcome recorded on the area. Only the logon's own thread closes its
 // cursors or logs it off, so they stand while the body runs; map nodes keep their place.
+// The cursor of a thread's last call: a row loop asks for the same one a million times, and
+// the threads of a run would otherwise meet at the lock for each row.
+struct RecentCursor {
+  std::uint64_t id = 0;
+  std::uint64_t generation = 0;
+  Cursor* cursor = nullptr;
+};
+thread_local RecentCursor t_recent;
+
 template <typename Body>
 int CursorCall(OciArea* cursor, std::uint8_t function, Body body) {
   if (cursor == nullptr) return kOraInvalidCursor;
   Registry& registry = TheRegistry();
+  std::uint64_t id = HandleOf(cursor);
+  std::uint64_t generation = registry.generation.load();
+  if (id != 0 && id == t_recent.id && generation == t_recent.generation &&
+      t_recent.cursor->area == cursor && t_recent.cursor->logon != nullptr) {
+    Cursor& state = *t_recent.cursor;
+    Status status = body(state, *state.logon);
+    if (status.ok()) return Finish(registry, cursor, nullptr, function, status);
+    std::lock_guard lock(registry.mutex);
+    return Finish(registry, cursor, state.logon->area, function, status);
+  }
   std::unique_lock lock(registry.mutex);
   CursorLookup lookup = FindCursor(registry, cursor);
   if (!lookup.status.ok()) return Finish(registry, cursor, nullptr, function, lookup.status);
+  t_recent = {id, registry.generation.load(), lookup.cursor};
   lock.unlock();
   Status status = body(*lookup.cursor, *lookup.logon);
   lock.lock();
