@@ -439,7 +439,9 @@ class LocalSession : public Session {
   // reads a table in rowid order. A table without rowids, or a view, is read whole.
   Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
     conditions.assign(1, "");
-    std::string sql = "SELECT min(rowid), max(rowid) FROM " + std::string(table);
+    // Apart, each is one step down the table's b-tree; together they read the whole table.
+    std::string sql = "SELECT (SELECT min(rowid) FROM " + std::string(table) +
+                      "), (SELECT max(rowid) FROM " + std::string(table) + ")";
     std::unique_ptr<Statement> statement;
     Status status = Prepare(sql, statement);
     if (status.code == kOraInvalidIdentifier) return Ok();
