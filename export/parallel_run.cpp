@@ -48,7 +48,10 @@ struct Sync {
 void RunTask(TableTask& task, Sync& sync) {
   {
     DbConnectionScope scope(*task.connection);
+    auto begun = std::chrono::steady_clock::now();
     task.result = ExportClaimedTable(task.job, task.fileName);
+    task.result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     task.messages = task.connection->TakeMessages();
   }
   task.connection.reset();  // logged off here, beside the others
@@ -137,19 +140,16 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
     // its turn makes room for the next table meanwhile.
     TableTask* next = told < started ? tasks[told].get() : nullptr;
     if (next == nullptr) break;  // stopped before it began
+    if (cancel && !stop.stop && cancel->CancelledWithinTable()) {
+      stop.stop = true;
+      stopping = true;
+    }
     {
       std::unique_lock lock(sync.mutex);
       std::size_t finished = sync.finished;
       sync.changed.wait_for(lock, kCancelPoll,
                             [&] { return next->done || sync.finished != finished; });
-      if (!next->done) {
-        lock.unlock();
-        if (cancel && !stop.stop && cancel->CancelledWithinTable()) {
-          stop.stop = true;
-          stopping = true;
-        }
-        continue;
-      }
+      if (!next->done) continue;
     }
     if (next->thread.joinable()) next->thread.join();
     for (const std::string& text : next->messages) DbShowMessage(text);

@@ -11,6 +11,7 @@
 #include "oci/codes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -432,7 +433,10 @@ ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& e
     }
     job.tableName = job.tableNames[static_cast<std::size_t>(i)];
     if (events.starting) events.starting(i);
+    auto begun = std::chrono::steady_clock::now();
     TableResult result = ExportTable(job);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     if (!result.ok) ++run.failed;
     if (result.cancelled) run.cancelled = true;
     run.tables.push_back(result);

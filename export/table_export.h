@@ -18,6 +18,7 @@ struct TableResult {
   bool ok = false;          // no failure was reported and the file has its real name
   bool cancelled = false;   // stopped between rows at the run's cancel check: no file
   std::string path;         // the file, with its folder
+  double seconds = 0;       // the table's own time, whichever session read it, when run
 };
 
 // What the display hears of each table of a run; any may be empty. Tables are told of in the

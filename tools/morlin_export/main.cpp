@@ -16,7 +16,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -315,16 +314,12 @@ int main(int argc, char** argv) {
     double seconds;
   };
   std::vector<Done> done;
-  std::chrono::steady_clock::time_point start;
   TableEvents events;
   events.starting = [&](std::int32_t index) {
     progress.StartTable(index + 1, job.tableCount(), Printable(job.tableName));
-    start = std::chrono::steady_clock::now();
   };
   events.done = [&](std::int32_t, const TableResult& result) {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done.push_back({job.tableName, result, seconds});
+    done.push_back({job.tableName, result, result.seconds});
   };
   events.note = [&](const std::string& text) {
     progress.Clear();
