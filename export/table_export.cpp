@@ -410,9 +410,11 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileName) {
   }
   std::string select = BuildSelect(job, quotedTable, columns.data(), count, rules);
   // A large table is read in ranges by several sessions at once, where the order of its rows
-  // is a plain select's, which the ranges follow.
+  // is a plain scan's, which the ranges follow. A condition may lead the database to an index
+  // instead, whose order no range follows: such a table is read in one piece.
   std::vector<std::string> ranges;
-  if (job.pieces > 1 && job.orderByClause.empty() && job.rowCount >= kRowsWorthSplitting &&
+  if (job.pieces > 1 && job.orderByClause.empty() && job.whereClause.empty() &&
+      job.rowCount >= kRowsWorthSplitting &&
       DbTableRanges(quotedTable.c_str(), job.pieces, ranges) && ranges.size() > 1) {
     return WriteSplitTableFile(job, fileName, select, quotedTable, columns.data(), count, rules,
                                ranges);

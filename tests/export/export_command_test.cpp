@@ -199,6 +199,30 @@ TEST_F(ExportCommand, SeveralJobsWriteTheFilesOfOneByteForByte) {
   }
 }
 
+// A condition the database answers from an index gives the index's order, which no range
+// follows: the table is read in one piece, and the file is still the one job's.
+TEST_F(ExportCommand, AConditionOnAnIndexKeepsTheOrderOfOneSelect) {
+  ASSERT_EQ(
+      Shell("echo idx-pw | " MORLIN_DB_PROGRAM " add-user " + database + " IDX --password-stdin"),
+      0);
+  ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP IDX"), 0);
+  ASSERT_EQ(
+      Shell("sqlite3 " + database +
+            "/IDX.sqlite \"CREATE TABLE DOWN(N INTEGER, T TEXT);"
+            " WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 150000)"
+            " INSERT INTO DOWN SELECT 150001 - i, 'row ' || i FROM c;"
+            " CREATE INDEX DOWN_N ON DOWN(N);\""),
+      0);
+  const fs::path base = out;
+  out = base / "one";
+  Outcome one = Export("--schema IDX --table DOWN --format csv --where \"N > 10\" --jobs 1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  out = base / "many";
+  Outcome many = Export("--schema IDX --table DOWN --format csv --where \"N > 10\" --jobs 8");
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(ReadFile(base / "many" / "DOWN.CSV") == ReadFile(base / "one" / "DOWN.CSV"));
+}
+
 // A writer moves amounts between two tables, one transaction at a time, while runs of
 // several jobs read them: every run's two files hold the same sum.
 TEST_F(ExportCommand, AConcurrentWritersMoveIsSeenWholeOrNotAtAll) {
