@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 DbCursor g_logonArea;
 std::uint8_t g_hostArea[256];
@@ -12,6 +14,16 @@ std::uint16_t g_defineLength = 0;
 std::uint16_t g_defineCode = 0;
 
 namespace {
+
+thread_local DbConnection* t_connection = nullptr;
+
+// The calling thread's logon and what goes with it.
+DbCursor* LogonArea() { return t_connection ? t_connection->LogonArea() : &g_logonArea; }
+bool& Connected() { return t_connection ? t_connection->Connected() : g_connected; }
+std::uint16_t* DefineLength() {
+  return t_connection ? t_connection->DefineLength() : &g_defineLength;
+}
+std::uint16_t* DefineCode() { return t_connection ? t_connection->DefineCode() : &g_defineCode; }
 
 // Report first, while the logon still stands to look the text up, then drop.
 void FailurePath(const DbCursor* area) {
@@ -22,34 +34,34 @@ void FailurePath(const DbCursor* area) {
 }  // namespace
 
 bool DbLogon(const char* user, const char* password, const char* host) {
-  int result = oci::olog(&g_logonArea, g_hostArea, user, -1, password, -1, host, -1, 0);
+  int result = oci::olog(LogonArea(), g_hostArea, user, -1, password, -1, host, -1, 0);
   if (result != 0) {
-    g_connected = false;
-    DbReportError(&g_logonArea);
+    Connected() = false;
+    DbReportError(LogonArea());
     return false;
   }
-  g_connected = true;
+  Connected() = true;
   return true;
 }
 
 void DbLogoff() {
-  if (!g_connected) return;
-  if (oci::ologof(&g_logonArea) != 0) {
+  if (!Connected()) return;
+  if (oci::ologof(LogonArea()) != 0) {
     std::fputs("Error on disconnect.\n", stdout);
     DbDropConnection();
   }
-  g_connected = false;
+  Connected() = false;
 }
 
-bool DbIsConnected() { return g_connected; }
+bool DbIsConnected() { return Connected(); }
 
 void DbDropConnection() {
-  if (g_connected) oci::ologof(&g_logonArea);
+  if (Connected()) oci::ologof(LogonArea());
 }
 
 void DbOpenCursor(DbCursor* cursor) {
   std::memset(cursor, 0, sizeof *cursor);
-  if (oci::oopen(cursor, &g_logonArea, nullptr, -1, -1, nullptr, -1) != 0) FailurePath(cursor);
+  if (oci::oopen(cursor, LogonArea(), nullptr, -1, -1, nullptr, -1) != 0) FailurePath(cursor);
 }
 
 void DbCloseCursor(DbCursor* cursor) {
@@ -64,7 +76,7 @@ void DbParse(DbCursor* cursor, const char* statement) {
 void DbDefine(DbCursor* cursor, std::int32_t position, void* buffer, std::int32_t bufferLength,
               std::int32_t externalType, std::int16_t* indicator) {
   if (oci::odefin(cursor, position, buffer, bufferLength, externalType, -1, indicator, nullptr, -1,
-                  -1, &g_defineLength, &g_defineCode) != 0) {
+                  -1, DefineLength(), DefineCode()) != 0) {
     FailurePath(cursor);
   }
 }
@@ -157,6 +169,65 @@ std::int32_t DbCountRows(const char* tableName, const char* condition) {
   return count;
 }
 
-bool DbFoldsToLowerCase() { return oci::ofolding(&g_logonArea) == oci::NameFolding::Lower; }
+bool DbFoldsToLowerCase() { return oci::ofolding(LogonArea()) == oci::NameFolding::Lower; }
 
-oci::SqlDialect DbSqlDialect() { return oci::odialect(&g_logonArea); }
+oci::SqlDialect DbSqlDialect() { return oci::odialect(LogonArea()); }
+
+bool DbBeginSnapshot() { return oci::osnap(LogonArea()) == 0; }
+
+bool DbTableRanges(const char* tableName, int pieces, std::vector<std::string>& conditions) {
+  conditions.clear();
+  std::string buffer(4096, '\0');
+  int count = 0;
+  for (;;) {
+    int result = oci::orange(LogonArea(), tableName, -1, pieces, buffer.data(),
+                             static_cast<int>(buffer.size()), &count);
+    if (result == 0) break;
+    if (LogonArea()->returnCode != oci::kOraTruncated) return false;
+    buffer.resize(buffer.size() * 4);
+  }
+  std::string_view text(buffer.c_str());
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    conditions.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return true;
+}
+
+DbConnection* DbCurrentConnection() { return t_connection; }
+
+DbConnection::~DbConnection() {
+  if (connected_) oci::ologof(&logonArea_);
+}
+
+bool DbConnection::Fork() {
+  if (connected_) oci::ologof(&logonArea_);
+  DbConnection* current = DbCurrentConnection();
+  connected_ = oci::ofork(&logonArea_, current ? current->LogonArea() : &g_logonArea) == 0;
+  // A database that gives no second session is no failure: the caller reads with one.
+  if (connected_ || logonArea_.returnCode == oci::kOraUnimplemented) return connected_;
+  // The text is looked up through the worker's own area, where the failure is recorded, and
+  // shown on this thread.
+  std::vector<std::string> texts;
+  {
+    DbConnectionScope scope(*this);
+    DbReportError(&logonArea_);
+    texts = TakeMessages();
+  }
+  for (const std::string& text : texts) DbShowMessage(text);
+  return false;
+}
+
+std::vector<std::string> DbConnection::TakeMessages() { return std::exchange(messages_, {}); }
+
+void DbConnection::Keep(const std::string& text) {
+  ++messageCount_;
+  messages_.push_back(text);
+}
+
+DbConnectionScope::DbConnectionScope(DbConnection& connection) : previous_(t_connection) {
+  t_connection = &connection;
+}
+
+DbConnectionScope::~DbConnectionScope() { t_connection = previous_; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using DbCursor = oci::OciArea;
 
@@ -50,6 +51,68 @@ bool DbFoldsToLowerCase();
 // The SQL that the logon's database runs back (Oracle's when no logon is recorded).
 oci::SqlDialect DbSqlDialect();
 
+// ---- The run's snapshot and the ranges of a table ----
+
+// Every later statement of the logon reads the database as of this moment, and so do the
+// connections forked from it. False with the logon area's returnCode (3001 where the
+// database cannot promise it); nothing is reported, the caller says what it means.
+bool DbBeginSnapshot();
+// Conditions that split tableName's rows into at most pieces ranges in the order of a plain
+// select, each for the WHERE beside the user's condition; one "" where the table is read
+// whole. False with the logon area's returnCode, unreported (3001: the database splits none).
+bool DbTableRanges(const char* tableName, int pieces, std::vector<std::string>& conditions);
+
+// ---- Connections of worker threads ----
+
+// A logon of its own for a thread that works beside the main one: a worker of a run that
+// reads with several sessions at once. While a thread uses one (DbConnectionScope), every
+// Db* call of that thread acts on it instead of the process's logon above, and the messages
+// it shows are kept in it, to be shown by the caller on its own thread, in its own order.
+class DbConnection {
+ public:
+  DbConnection() = default;
+  ~DbConnection();
+  DbConnection(const DbConnection&) = delete;
+  DbConnection& operator=(const DbConnection&) = delete;
+
+  // Logs on as a second session of the calling thread's logon, in its snapshot when one was
+  // begun, without asking for the password again. Called on that logon's thread; a failure
+  // is reported there, but for 3001 (LogonArea()->returnCode): no second session to give.
+  bool Fork();
+  bool IsConnected() const { return connected_; }
+  // What was shown while this was a thread's connection, in order, taken out of it.
+  std::vector<std::string> TakeMessages();
+
+  DbCursor* LogonArea() { return &logonArea_; }
+  bool& Connected() { return connected_; }
+  std::uint16_t* DefineLength() { return &defineLength_; }
+  std::uint16_t* DefineCode() { return &defineCode_; }
+  void Keep(const std::string& text);
+  std::uint64_t MessageCount() const { return messageCount_; }
+
+ private:
+  DbCursor logonArea_{};
+  bool connected_ = false;
+  std::uint16_t defineLength_ = 0;
+  std::uint16_t defineCode_ = 0;
+  std::vector<std::string> messages_;  // shown and not yet taken
+  std::uint64_t messageCount_ = 0;     // shown since the connection was made
+};
+
+// The calling thread's connection for the scope: null, the process's logon.
+DbConnection* DbCurrentConnection();
+
+class DbConnectionScope {
+ public:
+  explicit DbConnectionScope(DbConnection& connection);
+  ~DbConnectionScope();
+  DbConnectionScope(const DbConnectionScope&) = delete;
+  DbConnectionScope& operator=(const DbConnectionScope&) = delete;
+
+ private:
+  DbConnection* previous_;
+};
+
 // ---- Error report ----
 
 extern const char* const OciFunctionNames[67];
@@ -65,6 +128,7 @@ void DbSetMessageFunction(DbMessageFunction show);
 // The function in place, so that a caller may look at the messages and pass them on.
 DbMessageFunction DbGetMessageFunction();
 void DbShowMessage(const std::string& text);
-// How many messages have been shown since the process started; MessageWatch
-// (message_watch.h) compares two readings to learn whether anything failed in between.
+// How many messages have been shown since the process started (on a thread that uses a
+// DbConnection: since that connection was made); MessageWatch (message_watch.h) compares two
+// readings to learn whether anything failed in between.
 std::uint64_t DbMessageCount();

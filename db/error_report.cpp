@@ -28,6 +28,21 @@ DbMessageFunction& MessageFunction() {
 
 std::uint64_t g_messageCount = 0;
 
+// The release 7 names, then the operations of a run with several sessions, which came later.
+const char* FunctionName(std::uint8_t code) {
+  if (code < 67) return OciFunctionNames[code];
+  switch (code) {
+    case oci::kFnSnapshot:
+      return "OSNAP";
+    case oci::kFnFork:
+      return "OFORK";
+    case oci::kFnRanges:
+      return "ORANGE";
+    default:
+      return "not used";
+  }
+}
+
 }  // namespace
 
 void DbSetMessageFunction(DbMessageFunction show) { MessageFunction() = std::move(show); }
@@ -35,21 +50,32 @@ void DbSetMessageFunction(DbMessageFunction show) { MessageFunction() = std::mov
 DbMessageFunction DbGetMessageFunction() { return MessageFunction(); }
 
 void DbShowMessage(const std::string& text) {
+  // A worker's message waits for the caller's thread, where the message function may open
+  // a window.
+  if (DbConnection* connection = DbCurrentConnection()) {
+    connection->Keep(text);
+    return;
+  }
   ++g_messageCount;
   if (MessageFunction()) MessageFunction()(text);
 }
 
-std::uint64_t DbMessageCount() { return g_messageCount; }
+std::uint64_t DbMessageCount() {
+  DbConnection* connection = DbCurrentConnection();
+  return connection ? connection->MessageCount() : g_messageCount;
+}
 
 void DbReportError(const DbCursor* area) {
   std::string text = "ORACLE Error";
   if (area->functionCode != 0) {
     text += " when processing OCI function ";
-    text += area->functionCode < 67 ? OciFunctionNames[area->functionCode] : "not used";
+    text += FunctionName(area->functionCode);
   }
   // The text is always looked up through the logon, also for a cursor's failure.
   char message[512] = {};
-  oci::oerhms(&g_logonArea, area->returnCode, message, sizeof message);
+  DbConnection* connection = DbCurrentConnection();
+  oci::oerhms(connection ? connection->LogonArea() : &g_logonArea, area->returnCode, message,
+              sizeof message);
   message[sizeof message - 1] = '\0';
   text += "\n";
   text += message;

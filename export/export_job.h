@@ -73,6 +73,9 @@ struct ExportJob {
   std::string outputFolder;             // where files go; empty for the current directory
   oci::SqlDialect sqlDialect = oci::SqlDialect::Oracle;  // SQL of the script: the source's
   std::map<std::string, std::string> fileNameOwners;     // file name in lower case: its table
+  std::int32_t jobs = 0;    // tables read at once, each in a session of the run's snapshot; 0:
+                            // one by one on the caller's logon, as the desktop reads them
+  std::int32_t pieces = 1;  // sessions that may read one large table's ranges at once
 
   // The files: compression, names, parts, queries, the manifest and reading back.
   Compression compression = Compression::None;  // of every file; its extension added to the name

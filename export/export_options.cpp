@@ -68,6 +68,7 @@ ExportJob MakeExportJob(const ExportOptions& options) {
   job.header = options.header;
   job.bom = options.bom;
   job.encoding = options.encoding;
+  job.jobs = options.jobs;
   return job;
 }
 

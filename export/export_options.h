@@ -46,6 +46,10 @@ struct ExportOptions {
   bool header = true;                           // CSV: the line of column names first
   bool bom = false;                             // CSV: the file starts with a UTF-8 byte order mark
   std::string encoding;                         // CSV: iconv's name of the file's; empty: as read
+
+  // Parallel export.
+  int jobs = 0;  // tables read at once in the run's snapshot (0: on
+                 // the caller's logon alone, one by one)
 };
 
 // What is wrong with the CSV options for a run, as a message for the user; empty when nothing.

@@ -133,6 +133,8 @@ const std::vector<OptionField>& OptionFields() {
       MORLIN_NEGATED_FLAG_FIELD("no-header", true, header),
       MORLIN_FLAG_FIELD("bom", true, bom),
       MORLIN_TEXT_FIELD("encoding", true, encoding),
+      // Tables read at once; the files are the same however many.
+      MORLIN_NUMBER_FIELD("jobs", jobs),
   };
   return fields;
 }

@@ -1,5 +1,6 @@
 #include "export/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -89,20 +90,37 @@ bool OutputBuffer::Finish() {
 
 namespace {
 
-// The temporary file being written, for RemoveOpenTemporaryFile; a signal handler may read it
-// at any moment, so it is a plain buffer, and the flag is cleared before the file is renamed or
-// removed.
-char g_openTemporaryFile[4096];
-volatile std::sig_atomic_t g_haveOpenTemporaryFile = 0;
+// The temporary files being written, for RemoveOpenTemporaryFile, one slot each, as the
+// tables of a run may be written at once. A signal handler may read them at any moment, so
+// they are plain buffers with a lock-free state, which is cleared before the file is renamed
+// or removed.
+constexpr int kTemporaryFileSlots = 128;
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotHeld };
+struct TemporaryFileSlot {
+  char path[4096];
+  std::atomic<int> state{kSlotFree};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+TemporaryFileSlot g_temporaryFiles[kTemporaryFileSlots];
 
-void RememberTemporaryFile(const std::string& path) {
-  g_haveOpenTemporaryFile = 0;
-  if (path.size() >= sizeof(g_openTemporaryFile)) return;
-  std::memcpy(g_openTemporaryFile, path.c_str(), path.size() + 1);
-  g_haveOpenTemporaryFile = 1;
+// The slot that now holds path; -1 when none is free or the path is too long, and the file is
+// then left for the next run's sweep.
+int RememberTemporaryFile(const std::string& path) {
+  if (path.size() >= sizeof(TemporaryFileSlot::path)) return -1;
+  for (int i = 0; i < kTemporaryFileSlots; ++i) {
+    int expected = kSlotFree;
+    if (!g_temporaryFiles[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(g_temporaryFiles[i].path, path.c_str(), path.size() + 1);
+    g_temporaryFiles[i].state.store(kSlotHeld);
+    return i;
+  }
+  return -1;
 }
 
-void ForgetTemporaryFile() { g_haveOpenTemporaryFile = 0; }
+void ForgetTemporaryFile(int& slot) {
+  if (slot >= 0) g_temporaryFiles[slot].state.store(kSlotFree);
+  slot = -1;
+}
 
 // Holds back the signals that end the program while a temporary file is made, renamed or
 // removed, so that the handler never meets a file that exists but is not remembered.
@@ -196,7 +214,9 @@ class FolderLock {
 }  // namespace
 
 void RemoveOpenTemporaryFile() {
-  if (g_haveOpenTemporaryFile) ::unlink(g_openTemporaryFile);
+  for (TemporaryFileSlot& slot : g_temporaryFiles) {
+    if (slot.state.load() == kSlotHeld) ::unlink(slot.path);
+  }
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& fileName) {
@@ -236,7 +256,7 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
     return false;
   }
   tempPath = name.data();
-  RememberTemporaryFile(tempPath);
+  temporarySlot = RememberTemporaryFile(tempPath);
   // The lock belongs to the open file, which lockFd keeps open after fd is closed, until the
   // file has its real name. Where files cannot be locked the sweep cannot lock it either, and
   // keeps it.
@@ -247,6 +267,53 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   buffer.Attach(fd);
+  return true;
+}
+
+bool OutputFile::AppendTo(OutputFile& target) {
+  if (fd < 0 || target.fd < 0) return false;
+  if (!buffer.Flush()) {
+    Fail("Cannot write file", finalPath, buffer.error());
+    return false;
+  }
+  if (!target.buffer.Flush()) return false;  // the target's Commit reports it
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    Fail("Cannot read file", finalPath, errno);
+    return false;
+  }
+  // The kernel copies the part, without its bytes passing through here; where it cannot
+  // (another file system), they are read and written.
+  loff_t from = 0;
+  auto left = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t copied = 0;  // by the kernel, past the target's buffer
+  std::vector<char> piece;
+  while (left > 0) {
+    ssize_t moved = ::copy_file_range(fd, &from, target.fd, nullptr, left, 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved > 0) {
+      left -= static_cast<std::uint64_t>(moved);
+      copied += static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) break;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      Fail("Cannot read file", finalPath, errno);
+      return false;
+    }
+    piece.resize(1 << 16);
+    ssize_t got = ::pread(fd, piece.data(), std::min<std::uint64_t>(left, piece.size()), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Fail("Cannot read file", finalPath, got < 0 ? errno : EIO);
+      return false;
+    }
+    target.buffer.Write(piece.data(), static_cast<std::size_t>(got));
+    if (!target.buffer.Flush()) return false;
+    from += got;
+    left -= static_cast<std::uint64_t>(got);
+  }
+  target.buffer.Skip(copied);
   return true;
 }
 
@@ -262,7 +329,7 @@ bool OutputFile::Close() {
 bool OutputFile::Commit() {
   if (fd < 0 && tempPath.empty()) return false;
   TerminatingSignalsHeld held;
-  ForgetTemporaryFile();
+  ForgetTemporaryFile(temporarySlot);
   Close();
   if (failureText.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     Fail("Cannot replace file", finalPath, errno);
@@ -286,7 +353,7 @@ void OutputFile::ReleaseLock() {
 
 void OutputFile::Abandon() {
   TerminatingSignalsHeld held;
-  if (!tempPath.empty()) ForgetTemporaryFile();
+  ForgetTemporaryFile(temporarySlot);
   if (fd >= 0) {
     ::close(fd);
     fd = -1;

@@ -49,6 +49,8 @@ class OutputBuffer {
   bool Flush();
   // Flush, and the end of a compressed stream: the last call before the file is closed.
   bool Finish();
+  // Counts bytes that were written to the file past the buffer.
+  void Skip(std::uint64_t bytes) { written += bytes; }
 
   // errno of the first failed write, 0 when none failed.
   int error() const { return firstError; }
@@ -78,8 +80,8 @@ class OutputBuffer {
   std::unique_ptr<char[]> buffer;
 };
 
-// Removes the temporary file of the output file that is open now, if any. Safe to call from a
-// signal handler, so that a program that is interrupted leaves no partial file behind.
+// Removes the temporary files of the output files that are open now, if any. Safe to call from
+// a signal handler, so that a program that is interrupted leaves no partial file behind.
 void RemoveOpenTemporaryFile();
 
 class OutputFile {
@@ -106,6 +108,11 @@ class OutputFile {
   // temporary file is then removed.
   bool Commit();
 
+  // Appends what was written so far to target's file: a part of a table read in ranges.
+  // False with failure() set when the part could not be written or read back, or with
+  // target's failure to come at its Commit.
+  bool AppendTo(OutputFile& target);
+
   // Closes the file and removes it; an earlier file of the real name stays as it was.
   void Abandon();
 
@@ -125,5 +132,6 @@ class OutputFile {
   int lockFd = -1;  // same open file as fd, holding its lock until the file is renamed or gone
   std::string finalPath;
   std::string tempPath;
+  int temporarySlot = -1;  // where RemoveOpenTemporaryFile finds tempPath; -1 for none
   std::string failureText;
 };

@@ -7,17 +7,20 @@
 #include "export/manifest.h"
 #include "export/names.h"
 #include "export/output_file.h"
+#include "export/parallel_run.h"
 #include "export/read_back.h"
 #include "export/table_writer.h"
 #include "oci/codes.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -26,6 +29,10 @@ constexpr std::uint16_t kTruncated = oci::kOraTruncated;
 
 // A large table can be stopped within a moment; asking for each row would cost a call a row.
 constexpr std::int64_t kRowsBetweenCancelChecks = 256;
+
+// Below this many rows a table is read in one piece: more sessions would cost more than the
+// reading they share.
+constexpr std::int32_t kRowsWorthSplitting = 100000;
 
 // No define buffer is larger than this, whatever size describe gives (a PostgreSQL
 // char(10485760) says 40 MB): a longer value is read whole in pieces after its fetch, so
@@ -77,14 +84,14 @@ std::string WhereClause(const std::string& condition) {
   return clause;
 }
 
+}  // namespace
+
 NameRules SessionNameRules() {
   NameRules rules;
   rules.folding = DbFoldsToLowerCase() ? oci::NameFolding::Lower : oci::NameFolding::Upper;
   rules.dialect = DbSqlDialect();
   return rules;
 }
-
-}  // namespace
 
 std::string RowStatus(std::int64_t row, std::int32_t rowCount) {
   // More rows than counted (rows added meanwhile) go past 100; with a count of 0 there is no
@@ -352,6 +359,162 @@ TableResult WriteTableFile(ExportJob& job, const std::string& fileStem, const st
 
 namespace {
 
+struct RowsWritten {
+  std::int64_t rows = 0;   // rows written
+  bool cancelled = false;  // stopped between rows at the run's cancel check
+};
+
+// Every row of select through writer into out; a failure is reported.
+RowsWritten WriteRows(ExportJob& job, const std::string& select, ColumnInfo* columns,
+                      std::int32_t count, TableWriter& writer, OutputBuffer& out) {
+  RowsWritten written;
+  MessageWatch watch;
+  Query query(select);
+  if (!query.ok()) return written;
+  DefineColumns(query.cursor(), columns, count);
+  if (!query.Execute()) return written;
+  std::int64_t row = 0;
+  bool fetched = false;
+  bool anyWhole = false;  // the last row had values read whole
+  for (;;) {
+    fetched = query.Fetch();
+    if (anyWhole) {
+      for (std::int32_t i = 0; i < count; ++i) columns[i].whole = false;
+      anyWhole = false;
+    }
+    if (!fetched) {
+      // A value longer than its buffer is read whole; the row is then written as any other.
+      if (query.returnCode() != kTruncated) break;
+      if (!ReadWholeValues(query.cursor(), columns, count)) break;
+      fetched = anyWhole = true;
+    }
+    ++row;
+    if (row % 10 == 0 && job.rowStatusText) {
+      job.rowStatusText->SetText(RowStatus(row, job.rowCount));
+    }
+    writer.Row(columns, count, out);
+    if (job.rowProgress) job.rowProgress->StepIt();
+    // The file is lost after a failed write or a value the writer could not write;
+    // reading on would only take time.
+    if (out.error() != 0 || watch.failed()) break;
+    if (row % kRowsBetweenCancelChecks == 0 && job.cancel && job.cancel->CancelledWithinTable()) {
+      written.cancelled = true;
+      break;
+    }
+  }
+  // Only the end of the rows ends the loop quietly: a lost connection or a value that could
+  // not be read whole is a failure like any other.
+  if (!fetched) query.ReportUnlessEndOfRows();
+  written.rows = row;
+  return written;
+}
+
+// One range of a table read in ranges, by a session and a thread of its own, into a part
+// file of its own.
+struct TablePart {
+  std::string condition;  // the range, beside the user's condition
+  DbConnection connection;
+  OutputFile file;
+  std::vector<ColumnInfo> columns;  // the part's own fetch buffers
+  std::thread thread;
+  RowsWritten written;
+  std::vector<std::string> messages;  // shown on the table's thread, in the parts' order
+};
+
+void ReadPart(TablePart& part, const ExportJob& job, const FormatEntry& format,
+              const std::string& quotedTable, std::int32_t count, const NameRules& rules) {
+  DbConnectionScope scope(part.connection);
+  ExportJob partJob = job;
+  // A line comment ending the user's condition ends with its line.
+  partJob.whereClause = job.whereClause.empty()
+                            ? part.condition
+                            : "(" + job.whereClause + "\n) AND " + part.condition;
+  std::string select = BuildSelect(partJob, quotedTable, part.columns.data(), count, rules);
+  std::unique_ptr<TableWriter> writer = format.makeWriter();
+  const TableHead head{partJob, quotedTable, select, part.columns.data(), count, rules};
+  // The head goes into the table's file alone; the writer only learns the table here.
+  OutputBuffer discarded;
+  writer->Begin(head, discarded);
+  part.written = WriteRows(partJob, select, part.columns.data(), count, *writer, part.file.out());
+  part.messages = part.connection.TakeMessages();
+}
+
+}  // namespace
+
+namespace {
+
+// The table's file from ranges read at once, each into a part of its own, joined in their
+// order between the head and the tail: the file that one select writes.
+TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
+                                const std::string& select, const std::string& quotedTable,
+                                ColumnInfo* columns, std::int32_t count, const NameRules& rules,
+                                const std::vector<std::string>& ranges) {
+  TableResult result;
+  MessageWatch watch;
+  result.path = PathInFolder(job.outputFolder, fileName);
+  const FormatEntry* format = FindFormat(job.format());
+  if (format == nullptr) return result;
+  OutputFile file;
+  if (!file.Open(job.outputFolder, fileName)) {
+    DbShowMessage(file.failure());
+    return result;
+  }
+  std::vector<std::unique_ptr<TablePart>> parts;
+  for (const std::string& range : ranges) {
+    auto part = std::make_unique<TablePart>();
+    part->condition = range;
+    part->columns.assign(columns, columns + count);
+    if (!part->connection.Fork() || !part->file.Open(job.outputFolder, fileName)) {
+      if (!part->file.failure().empty()) DbShowMessage(part->file.failure());
+      break;
+    }
+    parts.push_back(std::move(part));
+  }
+  if (!watch.failed()) {
+    for (auto& part : parts) {
+      TablePart& mine = *part;
+      part->thread = std::thread([&mine, &job, format, &quotedTable, count, &rules] {
+        ReadPart(mine, job, *format, quotedTable, count, rules);
+      });
+    }
+  }
+  for (auto& part : parts) {
+    if (part->thread.joinable()) part->thread.join();
+    for (const std::string& text : part->messages) DbShowMessage(text);
+    result.rows += part->written.rows;
+    result.cancelled = result.cancelled || part->written.cancelled;
+  }
+
+  OutputBuffer& out = file.out();
+  std::unique_ptr<TableWriter> writer = format->makeWriter();
+  const TableHead head{job, quotedTable, select, columns, count, rules};
+  writer->Begin(head, out);
+  for (auto& part : parts) {
+    if (watch.failed() || result.cancelled) break;
+    if (!part->file.AppendTo(file) && !part->file.failure().empty()) {
+      DbShowMessage(part->file.failure());
+    }
+    part->file.Abandon();
+  }
+  writer->End(out);
+  parts.clear();  // every part removed, also after a failure
+  if (watch.failed() || result.cancelled) {
+    file.Abandon();
+    return result;
+  }
+  if (!file.Commit()) {
+    DbShowMessage(file.failure());
+    return result;
+  }
+  result.bytes = out.size();
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
+
+namespace {
+
 // The query as a table of the statements: in parentheses with a name, which PostgreSQL wants,
 // and a line end before the parenthesis, which a "--" comment at its end cannot take in. A
 // ";" after it would end the statement early.
@@ -365,6 +528,12 @@ std::string QuerySource(std::string sql) {
 }  // namespace
 
 TableResult ExportTable(ExportJob& job) {
+  // Taken before anything can fail, so that a table's file name does not depend on whether
+  // an earlier table of the run was written.
+  return ExportClaimedTable(job, ClaimTableFileStem(job));
+}
+
+TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem) {
   MessageWatch watch;
   NameRules rules = SessionNameRules();
   const bool isQuery = !job.querySql.empty();
@@ -374,9 +543,6 @@ TableResult ExportTable(ExportJob& job) {
   std::string source = isQuery ? QuerySource(job.querySql) : quotedTable;
   // The script is run back into a database like the one it came from, unless it is for another.
   job.sqlDialect = job.target.value_or(rules.dialect);
-  // Taken before anything can fail, so that a table's file name does not depend on whether
-  // an earlier table of the run was written.
-  std::string fileStem = ClaimTableFileStem(job);
   TableResult result;
   result.table = job.tableName;
   if (fileStem.empty()) {
@@ -414,37 +580,59 @@ TableResult ExportTable(ExportJob& job) {
   }
   std::string select = SelectFrom(job, source, columns.data(), count, rules, condition,
                                   isQuery ? std::string() : job.orderByClause);
+  // A large table is read in ranges by several sessions at once, where the order of its rows
+  // is a plain scan's, which the ranges follow. A condition may lead the database to an index
+  // instead, whose order no range follows: such a table is read in one piece. So is one whose
+  // bytes must pass the writer's own hands: split by size, compressed, digested or read back.
+  const bool oneStream =
+      job.splits() || job.compression != Compression::None || job.manifest || job.verify;
+  std::vector<std::string> ranges;
+  if (job.pieces > 1 && !isQuery && !oneStream && job.orderByClause.empty() &&
+      job.whereClause.empty() && job.rowCount >= kRowsWorthSplitting &&
+      DbTableRanges(quotedTable.c_str(), job.pieces, ranges) && ranges.size() > 1) {
+    TableResult split = WriteSplitTableFile(job, PatternFileName(job, fileStem, 0), select,
+                                            quotedTable, columns.data(), count, rules, ranges);
+    split.table = job.tableName;
+    return split;
+  }
   return WriteTableFile(job, fileStem, select, quotedTable, columns.data(), count, rules);
 }
 
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events) {
   ExportRun run;
   const std::time_t started = std::time(nullptr);
-  job.cancel = cancel;
-  const auto tables = static_cast<std::int32_t>(job.tableNames.size());
-  for (std::int32_t i = 0; i < job.tableCount(); ++i) {
-    if (cancel && cancel->Cancelled()) {
-      run.cancelled = true;
-      break;
+  // Queries are read on the caller's logon, one after another, as is every table of a job
+  // that asks for no jobs, or of a database that gives no second session.
+  if (job.jobs < 1 || !job.queries.empty() || !ExportTablesAtOnce(job, cancel, events, run)) {
+    job.cancel = cancel;
+    const auto tables = static_cast<std::int32_t>(job.tableNames.size());
+    for (std::int32_t i = 0; i < job.tableCount(); ++i) {
+      if (cancel && cancel->Cancelled()) {
+        run.cancelled = true;
+        break;
+      }
+      if (i < tables) {
+        job.tableName = job.tableNames[static_cast<std::size_t>(i)];
+        job.querySql.clear();
+      } else {
+        const NamedQuery& query = job.queries[static_cast<std::size_t>(i - tables)];
+        job.tableName = query.name;
+        job.querySql = query.sql;
+      }
+      if (events.starting) events.starting(i);
+      auto begun = std::chrono::steady_clock::now();
+      TableResult result = ExportTable(job);
+      result.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+      if (!result.ok) ++run.failed;
+      if (result.cancelled) run.cancelled = true;
+      run.tables.push_back(result);
+      if (events.done) events.done(i, run.tables.back());
+      if (run.cancelled) break;
     }
-    if (i < tables) {
-      job.tableName = job.tableNames[static_cast<std::size_t>(i)];
-      job.querySql.clear();
-    } else {
-      const NamedQuery& query = job.queries[static_cast<std::size_t>(i - tables)];
-      job.tableName = query.name;
-      job.querySql = query.sql;
-    }
-    if (events.starting) events.starting(i);
-    TableResult result = ExportTable(job);
-    if (!result.ok) ++run.failed;
-    if (result.cancelled) run.cancelled = true;
-    run.tables.push_back(result);
-    if (events.done) events.done(i, run.tables.back());
-    if (run.cancelled) break;
+    job.cancel = nullptr;
+    job.querySql.clear();
   }
-  job.cancel = nullptr;
-  job.querySql.clear();
   // A manifest that cannot be written has been reported, which fails the run.
   if (job.manifest && !run.cancelled) WriteManifest(job, run, started);
   return run;

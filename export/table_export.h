@@ -29,12 +29,16 @@ struct TableResult {
   std::string path;         // the (first) file, with its folder
   std::string table = {};   // the table or query as job.tableName had it
   std::vector<FileResult> files = {};  // every file written, in part order; none when not ok
+  double seconds = 0;                  // the table's own time, whichever session read it, when run
 };
 
-// What the display hears of each table of a run; either may be empty.
+// What the display hears of each table of a run; any may be empty. Tables are told of in the
+// job's order, on the caller's thread, also when several are read at once.
 struct TableEvents {
   std::function<void(std::int32_t index)> starting;  // job.tableName is the table's
   std::function<void(std::int32_t index, const TableResult& result)> done;
+  // Said once where a run cannot keep a promise it does not need to succeed (no snapshot).
+  std::function<void(const std::string& text)> note;
 };
 
 struct ExportRun {
@@ -43,10 +47,13 @@ struct ExportRun {
   bool cancelled = false;           // the cancel check stopped the run
 };
 
-// Exports the job's tables, then its queries, one after another; with job.manifest, ends with
-// MANIFEST.json of the files written. The cancel check (may be null) is asked before
-// each table and, through job.cancel, between its rows; a table stopped in its rows leaves no
-// file and no message, and counts as failed.
+// Exports the job's tables, then its queries, one after another on the caller's logon, or,
+// with job.jobs set, up to that many at once, each in a session of its own, all in one snapshot
+// of the database where it gives one; with job.manifest, ends with MANIFEST.json of the files
+// written. The cancel check (may be null) is asked before each table and, through job.cancel,
+// between its rows; a table stopped in its rows leaves no file and no message, and counts as
+// failed. With several tables at once the check is asked on the caller's thread while they run,
+// and each table's messages are shown there when its turn in the job's order comes.
 ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& events);
 
 // Exports the table that job.tableName names (or, when job.querySql is set, the rows of that
@@ -54,8 +61,13 @@ ExportRun ExportTables(ExportJob& job, CancelCheck* cancel, const TableEvents& e
 // earlier table of the run has taken, and sets job.rowCount. Any failure is shown through
 // DbShowMessage and ends this table only: the logon stays for the next one.
 TableResult ExportTable(ExportJob& job);
+// The same under a file stem that ClaimTableFileStem gave already.
+TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem);
 
 // The steps. Table names arrive quoted as the statements need them.
+
+// How the calling thread's logon folds names and which SQL its scripts say.
+NameRules SessionNameRules();
 
 // Rows of the table that meet condition (empty for all); 0 when the count failed, which has
 // then been reported.

@@ -56,6 +56,7 @@ enum OraError : int {
   kOraDateFormatUnknown = 1821,
   kOraYearOutOfRange = 1841,
   kOraNotNumeric = 1858,
+  kOraUnimplemented = 3001,    // a driver does not offer the operation
   kOraEndOfFile = 3113,        // the connection to the server broke during the call
   kOraNotConnected = 3114,     // the connection was already gone
   kOraUnresolvedHost = 12154,  // also: a driver that is missing or cannot be loaded

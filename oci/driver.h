@@ -115,6 +115,27 @@ class Session {
   virtual Status Logoff() = 0;
   virtual NameFolding Folding() const = 0;
   virtual SqlDialect Dialect() const = 0;
+
+  // A run's one moment: from here on every statement of this session reads the database as
+  // it was at this call, and so does every session that Fork makes from it, until logoff.
+  // A driver that cannot promise it fails with kOraUnimplemented and the run goes on
+  // without; a concurrent writer may then be seen half-way.
+  virtual Status BeginSnapshot() { return Fail(kOraUnimplemented, "no snapshot for a run"); }
+  // Another session of the same user on the same database, for another thread, without a
+  // second password check; it reads in this session's snapshot when one was begun. A
+  // session and its statements are used by one thread at a time.
+  virtual Status Fork(std::unique_ptr<Session>& /*worker*/) {
+    return Fail(kOraUnimplemented, "no second session from a logon");
+  }
+  // Conditions that split the rows of table (named as the engine writes it) into at most
+  // pieces ranges, each a text for the WHERE of the table's select, ANDed with the user's
+  // condition: read one after the other, the ranges give the rows in the order that one
+  // plain select of the table gives them. One condition "" (the whole table) where the
+  // table cannot be split so; kOraUnimplemented where the driver splits no table.
+  virtual Status Ranges(std::string_view /*table*/, int /*pieces*/,
+                        std::vector<std::string>& /*conditions*/) {
+    return Fail(kOraUnimplemented, "no ranges of a table");
+  }
 };
 
 // Where a host string leads: which driver, and what it needs to find the database.

@@ -3,6 +3,7 @@
 #include "oci/driver.h"
 #include "oci/host_string.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -70,9 +71,9 @@ struct Registry {
   std::uint64_t nextId = 1;
   std::unordered_map<std::uint64_t, Logon> logons;
   std::unordered_map<std::uint64_t, Cursor> cursors;
-  // The cursor of the last call: a row loop asks for the same one a million times.
-  std::uint64_t recentId = 0;
-  Cursor* recent = nullptr;
+  // Changes whenever a cursor or logon is forgotten, so that a thread's cursor of its last
+  // call (below) is never used once it may be gone.
+  std::atomic<std::uint64_t> generation{0};
   // Keyed by logon area: the error text is asked for through the logon area, also for a
   // cursor's failure and after a failed logon.
   std::unordered_map<const OciArea*, LastError> lastErrors;
@@ -123,15 +124,13 @@ Logon* FindLogon(Registry& registry, const OciArea* area) {
 }
 
 void ForgetCursor(Registry& registry, std::uint64_t id) {
-  if (registry.recentId == id) {
-    registry.recentId = 0;
-    registry.recent = nullptr;
-  }
+  registry.generation.fetch_add(1);
   registry.cursors.erase(id);
 }
 
 // Cursors outlive nothing of their logon: their statements belong to the session.
 void ForgetLogon(Registry& registry, std::uint64_t id) {
+  registry.generation.fetch_add(1);
   for (auto& [cursorId, cursor] : registry.cursors) {
     if (cursor.logonId != id) continue;
     cursor.statement.reset();
@@ -150,16 +149,8 @@ struct CursorLookup {
 CursorLookup FindCursor(Registry& registry, OciArea* area) {
   CursorLookup lookup;
   std::uint64_t id = HandleOf(area);
-  if (id != 0 && id == registry.recentId) {
-    lookup.cursor = registry.recent;
-  } else {
-    auto found = registry.cursors.find(id);
-    if (found != registry.cursors.end()) {
-      lookup.cursor = &found->second;
-      registry.recentId = id;
-      registry.recent = lookup.cursor;
-    }
-  }
+  auto found = registry.cursors.find(id);
+  if (found != registry.cursors.end()) lookup.cursor = &found->second;
   if (lookup.cursor == nullptr || lookup.cursor->area != area) {
     lookup.cursor = nullptr;
     lookup.status = Fail(kOraInvalidCursor);
@@ -353,17 +344,85 @@ Status FetchRow(Cursor& cursor, std::size_t row) {
   return placed == 0 ? Ok() : Fail(placed);
 }
 
-// A call on an open cursor: under the registry's lock, with the cursor and its logon found,
-// the outcome recorded on the area.
+// A call on an open cursor: the cursor and its logon found under the registry's lock, the
+// body run without it, so that the logons of other threads are not held up by this one's
+// database, and the outcome recorded on the area. Only the logon's own thread closes its
+// cursors or logs it off, so they stand while the body runs; map nodes keep their place.
+// The cursor of a thread's last call: a row loop asks for the same one a million times, and
+// the threads of a run would otherwise meet at the lock for each row.
+struct RecentCursor {
+  std::uint64_t id = 0;
+  std::uint64_t generation = 0;
+  Cursor* cursor = nullptr;
+};
+thread_local RecentCursor t_recent;
+
 template <typename Body>
 int CursorCall(OciArea* cursor, std::uint8_t function, Body body) {
   if (cursor == nullptr) return kOraInvalidCursor;
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  std::uint64_t id = HandleOf(cursor);
+  std::uint64_t generation = registry.generation.load();
+  if (id != 0 && id == t_recent.id && generation == t_recent.generation &&
+      t_recent.cursor->area == cursor && t_recent.cursor->logon != nullptr) {
+    Cursor& state = *t_recent.cursor;
+    Status status = body(state, *state.logon);
+    if (status.ok()) return Finish(registry, cursor, nullptr, function, status);
+    std::lock_guard lock(registry.mutex);
+    return Finish(registry, cursor, state.logon->area, function, status);
+  }
+  std::unique_lock lock(registry.mutex);
   CursorLookup lookup = FindCursor(registry, cursor);
   if (!lookup.status.ok()) return Finish(registry, cursor, nullptr, function, lookup.status);
+  t_recent = {id, registry.generation.load(), lookup.cursor};
+  lock.unlock();
   Status status = body(*lookup.cursor, *lookup.logon);
+  lock.lock();
   return Finish(registry, cursor, lookup.logon->area, function, status);
+}
+
+// A call on a logon's session, run as a cursor's is.
+template <typename Body>
+int LogonCall(OciArea* lda, std::uint8_t function, Body body) {
+  if (lda == nullptr) return kOraNotLoggedOn;
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  Logon* logon = FindLogon(registry, lda);
+  if (logon == nullptr) return Finish(registry, lda, lda, function, Fail(kOraNotLoggedOn));
+  Session* session = logon->session.get();
+  lock.unlock();
+  Status status = body(*session);
+  lock.lock();
+  return Finish(registry, lda, lda, function, status);
+}
+
+// Records a new session on lda, or the failure that left it without one.
+int StoreLogon(OciArea* lda, std::uint8_t function, Status status,
+               std::unique_ptr<Session> session) {
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  if (status.ok() && !session) status = Fail(kOraUnresolvedHost);
+  if (!status.ok()) return Finish(registry, lda, lda, function, status);
+  std::uint64_t id = registry.nextId++;
+  registry.logons[id] = Logon{lda, std::move(session)};
+  StoreHandle(lda, id);
+  registry.lastErrors.erase(lda);
+  return Finish(registry, lda, lda, function, Ok());
+}
+
+// A second logon on a live area replaces the first rather than leaking it.
+void EndPreviousLogon(OciArea* lda) {
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex);
+  if (Logon* logon = FindLogon(registry, lda)) {
+    Session* previous = logon->session.get();
+    lock.unlock();
+    previous->Logoff();
+    lock.lock();
+    ForgetLogon(registry, HandleOf(lda));
+  }
+  ClearHandle(lda);
+  lda->rowsProcessed = 0;
 }
 
 }  // namespace
@@ -379,47 +438,83 @@ int olog(OciArea* lda, std::uint8_t* /*hda*/, const char* user, int userLength,
          const char* password, int passwordLength, const char* host, int hostLength,
          std::uint32_t /*mode*/) {
   if (lda == nullptr) return kOraNotLoggedOn;
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  // A second logon on a live area replaces the first rather than leaking it.
-  if (Logon* previous = FindLogon(registry, lda)) {
-    previous->session->Logoff();
-    ForgetLogon(registry, HandleOf(lda));
-  }
-  ClearHandle(lda);
-  lda->rowsProcessed = 0;
-
+  EndPreviousLogon(lda);
   HostTarget target;
   Status status = ResolveHostString(TextArgument(host, hostLength), target);
+  LogonFunction logon = nullptr;
+  if (status.ok()) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto driver = registry.drivers.find(target.driver);
+    if (driver != registry.drivers.end()) logon = driver->second;
+    if (logon == nullptr)
+      status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
+  }
+  // Without the lock: a password check or a server far away takes its time, and the workers
+  // of a run log on at once.
   std::unique_ptr<Session> session;
   if (status.ok()) {
-    auto driver = registry.drivers.find(target.driver);
-    if (driver == registry.drivers.end() || driver->second == nullptr) {
-      status = Fail(kOraUnresolvedHost, "no driver for '" + target.driver + "'");
-    } else {
-      status = driver->second(target, TextArgument(user, userLength),
-                              TextArgument(password, passwordLength), session);
-    }
+    status = logon(target, TextArgument(user, userLength), TextArgument(password, passwordLength),
+                   session);
   }
-  if (status.ok() && !session) status = Fail(kOraUnresolvedHost);
-  if (!status.ok()) return Finish(registry, lda, lda, kFnNone, status);
+  return StoreLogon(lda, kFnNone, std::move(status), std::move(session));
+}
 
-  std::uint64_t id = registry.nextId++;
-  registry.logons[id] = Logon{lda, std::move(session)};
-  StoreHandle(lda, id);
-  registry.lastErrors.erase(lda);
-  return Finish(registry, lda, lda, kFnNone, Ok());
+int osnap(OciArea* lda) {
+  return LogonCall(lda, kFnSnapshot, [](Session& session) { return session.BeginSnapshot(); });
+}
+
+int ofork(OciArea* worker, OciArea* lda) {
+  if (worker == nullptr) return kOraNotLoggedOn;
+  if (worker == lda) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return Finish(registry, worker, nullptr, kFnFork, Fail(kOraInvalidCursor));
+  }
+  EndPreviousLogon(worker);
+  std::unique_ptr<Session> session;
+  Status status = Fail(kOraNotLoggedOn);
+  {
+    // The parent is used by this thread alone, so it stands while its driver forks it.
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    Logon* parent = lda ? FindLogon(registry, lda) : nullptr;
+    Session* from = parent ? parent->session.get() : nullptr;
+    lock.unlock();
+    if (from != nullptr) status = from->Fork(session);
+  }
+  return StoreLogon(worker, kFnFork, std::move(status), std::move(session));
+}
+
+int orange(OciArea* lda, const char* table, int tableLength, int pieces, char* buffer, int size,
+           int* count) {
+  if (count) *count = 0;
+  return LogonCall(lda, kFnRanges, [&](Session& session) {
+    if (buffer == nullptr || size <= 0 || pieces < 1) return Fail(kOraInconsistentTypes);
+    std::vector<std::string> conditions;
+    Status status = session.Ranges(TextArgument(table, tableLength), pieces, conditions);
+    if (!status.ok()) return status;
+    std::string text;
+    for (const std::string& condition : conditions) text += condition + "\n";
+    if (text.size() >= static_cast<std::size_t>(size)) return Fail(kOraTruncated);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    if (count) *count = static_cast<int>(conditions.size());
+    return Ok();
+  });
 }
 
 int ologof(OciArea* lda) {
   if (lda == nullptr) return kOraNotLoggedOn;
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  std::unique_lock lock(registry.mutex);
   Logon* logon = FindLogon(registry, lda);
   if (logon == nullptr) return Finish(registry, lda, lda, kFnNone, Fail(kOraNotLoggedOn));
-  std::uint64_t id = HandleOf(lda);
-  Status status = logon->session->Logoff();
-  ForgetLogon(registry, id);
+  // Only this thread ends the logon, so it stands while its driver logs off unlocked.
+  Session* session = logon->session.get();
+  lock.unlock();
+  Status status = session->Logoff();
+  lock.lock();
+  ForgetLogon(registry, HandleOf(lda));
   ClearHandle(lda);
   return Finish(registry, lda, lda, kFnNone, status);
 }

@@ -38,6 +38,10 @@ enum FunctionCode : std::uint8_t {
   kFnExecFetch = 56,
   kFnFetchLong = 58,
   kFnDescribe = 60,
+  // past the release 7 table of names
+  kFnSnapshot = 70,
+  kFnFork = 71,
+  kFnRanges = 72,
 };
 
 // External datatypes of the define calls.
@@ -86,6 +90,23 @@ int oflng(OciArea* cursor, std::int32_t position, void* buffer, std::int32_t buf
 // Fills buffer with "ORA-NNNNN: message\n" (NUL-terminated, at most size bytes); where the
 // logon's last failure with this number carried more detail, it follows Oracle's words.
 int oerhms(OciArea* lda, std::uint16_t code, char* buffer, int size);
+
+// Beyond the release 7 library: what a run that reads with several sessions at once needs.
+// A logon and its cursors are used by one thread at a time; different logons may be used by
+// different threads at the same time.
+//
+// Every later statement of the logon reads the database as of this moment, and so does
+// every logon that ofork makes from it. 3001 where the database cannot promise it.
+int osnap(OciArea* lda);
+// Logs worker on as a second session of lda's user on lda's database, in lda's snapshot when
+// osnap began one, without asking for the password again. Called on lda's thread; worker
+// may then be used on another.
+int ofork(OciArea* worker, OciArea* lda);
+// Splits the rows of table into at most pieces ranges (Session::Ranges in oci/driver.h):
+// their conditions in buffer, each ended by "\n", NUL-terminated; their number in *count.
+// A table that cannot be split gives one empty condition; 1406 when buffer is too small.
+int orange(OciArea* lda, const char* table, int tableLength, int pieces, char* buffer, int size,
+           int* count);
 
 // How the logon's database folds bare identifiers; decides which names need quotes.
 enum class NameFolding { Upper, Lower };

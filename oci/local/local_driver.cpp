@@ -308,6 +308,8 @@ class LocalStatement : public Statement {
 
 // --- the session -------------------------------------------------------------------------
 
+Status OpenSchema(SessionState& state);
+
 class LocalSession : public Session {
  public:
   explicit LocalSession(std::shared_ptr<SessionState> state) : state_(std::move(state)) {}
@@ -382,6 +384,95 @@ class LocalSession : public Session {
 
   NameFolding Folding() const override { return NameFolding::Upper; }
   SqlDialect Dialect() const override { return SqlDialect::Oracle; }
+
+  // A read transaction held until logoff: in rollback-journal mode its shared lock on each
+  // schema it has read keeps every writer of that schema from committing, so the sessions of
+  // a run all see the state of the moment that this one first read it, and no writer's
+  // change half. A run reads each table here (its count) before a worker does. In WAL mode
+  // readers do not hold writers back, and the library offers no snapshot to share.
+  Status BeginSnapshot() override {
+    SessionState& state = *state_;
+    if (state.loggedOff) return Fail(kOraNotConnected);
+    ParkReading(state);
+    if (!sqlite3_get_autocommit(state.db)) {
+      return Fail(kOraFetchOutOfSequence, "a snapshot begun inside a transaction");
+    }
+    std::string mode;
+    {
+      local::Internal internal(state);
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(state.db, "PRAGMA main.journal_mode", -1, &stmt, nullptr) ==
+              SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW) {
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      }
+      sqlite3_finalize(stmt);
+    }
+    if (mode == "wal") {
+      return Fail(kOraUnimplemented, state.facts.user +
+                                         ".sqlite is in WAL mode, where readers "
+                                         "do not hold writers back");
+    }
+    int rc = RunInternal(state, "BEGIN");
+    if (rc == SQLITE_OK) rc = RunInternal(state, "SELECT count(*) FROM main.sqlite_schema");
+    if (rc != SQLITE_OK) {
+      Rollback(state);
+      return MapError(state, rc, "BEGIN", StatementKind::kCommit);
+    }
+    return Ok();
+  }
+
+  // The logon's facts were checked with its password; the worker opens the same schema.
+  Status Fork(std::unique_ptr<Session>& worker) override {
+    worker.reset();
+    if (state_->loggedOff) return Fail(kOraNotConnected);
+    auto state = std::make_shared<SessionState>();
+    state->folder = state_->folder;
+    state->facts = state_->facts;
+    Status status = OpenSchema(*state);
+    if (!status.ok()) return status;
+    worker = std::make_unique<LocalSession>(std::move(state));
+    return Ok();
+  }
+
+  // Rowid ranges of equal width between the least and the greatest rowid: a plain select
+  // reads a table in rowid order. A table without rowids, or a view, is read whole.
+  Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
+    conditions.assign(1, "");
+    // Apart, each is one step down the table's b-tree; together they read the whole table.
+    std::string sql = "SELECT (SELECT min(rowid) FROM " + std::string(table) +
+                      "), (SELECT max(rowid) FROM " + std::string(table) + ")";
+    std::unique_ptr<Statement> statement;
+    Status status = Prepare(sql, statement);
+    if (status.code == kOraInvalidIdentifier) return Ok();
+    if (status.ok()) status = statement->Execute();
+    if (status.ok()) status = statement->Fetch();
+    if (!status.ok()) return status;
+    Field least = statement->Column(0);
+    Field greatest = statement->Column(1);
+    if (least.isNull || greatest.isNull) return Ok();
+    long long low = std::strtoll(std::string(least.data, least.size).c_str(), nullptr, 10);
+    long long high = std::strtoll(std::string(greatest.data, greatest.size).c_str(), nullptr, 10);
+    // The span in unsigned arithmetic: rowids may run from below zero to near its limit.
+    unsigned long long span =
+        static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
+    unsigned long long count =
+        std::min<unsigned long long>(static_cast<unsigned long long>(pieces), span);
+    if (pieces <= 1 || count <= 1) return Ok();
+    conditions.clear();
+    auto bound = [&](unsigned long long i) {
+      return std::to_string(static_cast<long long>(static_cast<unsigned long long>(low) +
+                                                   span / count * i + span % count * i / count));
+    };
+    for (unsigned long long i = 0; i < count; ++i) {
+      std::string condition;
+      if (i > 0) condition = "rowid >= " + bound(i);
+      if (i > 0 && i + 1 < count) condition += " AND ";
+      if (i + 1 < count) condition += "rowid < " + bound(i + 1);
+      conditions.push_back(std::move(condition));
+    }
+    return Ok();
+  }
 
  private:
   SchemaAccess Access(const std::string& name) const {

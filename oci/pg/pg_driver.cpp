@@ -147,21 +147,18 @@ class PgConnection {
   // sequences writable, and nothing a condition calls may persist.
   Status RunReadOnly(const std::string& sql, Result* out) {
     if (inTransaction_) return Run(sql, out);
-    if (Status begun = Run("BEGIN TRANSACTION READ ONLY"); !begun.ok()) return begun;
-    inTransaction_ = true;
+    if (Status begun = Begin(); !begun.ok()) return begun;
     Status status = Run(sql, out);
-    if (!status.ok()) return status;  // rolled back
+    if (!status.ok() || InSnapshot()) return status;  // rolled back, or kept for the run
     inTransaction_ = false;
     ++transaction_;
     return Run("ROLLBACK");
   }
 
-  // Cursors live in one read-only transaction, begun with the first and ended with the last.
+  // Cursors live in one read-only transaction, begun with the first and ended with the last
+  // (or at logoff, in a run's snapshot).
   Status OpenCursor() {
-    if (!inTransaction_) {
-      if (Status begun = Run("BEGIN TRANSACTION READ ONLY"); !begun.ok()) return begun;
-      inTransaction_ = true;
-    }
+    if (Status begun = Begin(); !begun.ok()) return begun;
     ++openCursors_;
     return Ok();
   }
@@ -169,11 +166,53 @@ class PgConnection {
   void CloseCursor(const std::string& name, unsigned transaction) {
     if (!inTransaction_ || transaction != transaction_) return;  // gone with its transaction
     Run("CLOSE " + name);
-    if (inTransaction_ && --openCursors_ == 0) {
+    if (inTransaction_ && --openCursors_ == 0 && !InSnapshot()) {
       inTransaction_ = false;
       ++transaction_;
       Run("ROLLBACK");
     }
+  }
+
+  // From now on every transaction of the connection imports the snapshot that holder's
+  // transaction exported; holder stays open while a connection may need it again.
+  Status UseSnapshot(std::shared_ptr<PgConnection> holder, std::string id) {
+    if (openCursors_ > 0) return Fail(kOraFetchOutOfSequence, "a snapshot begun with cursors open");
+    if (inTransaction_) {
+      inTransaction_ = false;
+      ++transaction_;
+      if (Status ended = Run("ROLLBACK"); !ended.ok()) return ended;
+    }
+    snapshotHolder_ = std::move(holder);
+    snapshot_ = std::move(id);
+    return Begin();
+  }
+  bool InSnapshot() const { return !snapshot_.empty(); }
+  const std::shared_ptr<PgConnection>& snapshotHolder() const { return snapshotHolder_; }
+  const std::string& snapshot() const { return snapshot_; }
+
+  // Opens the transaction that holds the run's snapshot and exports it.
+  Status ExportSnapshot(std::string& id) {
+    if (Status begun = Run("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        !begun.ok()) {
+      return begun;
+    }
+    inTransaction_ = true;
+    Result result;
+    if (Status exported = Run("SELECT pg_catalog.pg_export_snapshot()", &result); !exported.ok()) {
+      return exported;
+    }
+    id = PQgetvalue(result.get(), 0, 0);
+    return Ok();
+  }
+
+  // One statement with text parameters, in the connection's transaction when one is open.
+  Status RunWith(const char* sql, std::initializer_list<const char*> parameters, Result* out) {
+    if (Status usable = Usable(); !usable.ok()) return usable;
+    CollectAhead();
+    std::vector<const char*> values(parameters);
+    Result result(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0));
+    return Check(std::move(result), out);
   }
 
   // A cursor's next batch is asked for before the rows of the current one are used, so the
@@ -212,6 +251,23 @@ class PgConnection {
   std::string NextCursorName() { return "morlin_cursor_" + std::to_string(++cursorCount_); }
 
  private:
+  // A transaction for the caller's statements: in the run's snapshot when there is one, which
+  // a failure's ROLLBACK does not lose, since the next transaction imports it again.
+  Status Begin() {
+    if (inTransaction_) return Ok();
+    if (!InSnapshot()) {
+      if (Status begun = Run("BEGIN TRANSACTION READ ONLY"); !begun.ok()) return begun;
+      inTransaction_ = true;
+      return Ok();
+    }
+    if (Status begun = Run("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        !begun.ok()) {
+      return begun;
+    }
+    inTransaction_ = true;
+    return Run("SET TRANSACTION SNAPSHOT '" + snapshot_ + "'");
+  }
+
   // A failed statement aborts the transaction and every cursor in it.
   void AfterFailure() {
     if (!inTransaction_) return;
@@ -246,6 +302,8 @@ class PgConnection {
   int openCursors_ = 0;
   unsigned transaction_ = 1;  // changes whenever a transaction ends
   unsigned cursorCount_ = 0;
+  std::string snapshot_;                          // the run's snapshot; empty when none
+  std::shared_ptr<PgConnection> snapshotHolder_;  // whose transaction exported it
 };
 
 class PgStatement : public Statement {
@@ -577,10 +635,60 @@ class PgStatement : public Statement {
   std::uint64_t rowsAffected_ = 0;
 };
 
+// Where a session connects, kept for the sessions that Fork makes and for the connection
+// that holds a run's snapshot; libpq keeps the password of a connection as well.
+struct PgTarget {
+  std::string location;  // conninfo
+  std::string user;
+  std::string password;
+};
+
+void IgnoreNotice(void*, const char*) {}
+
+Status Connect(const PgTarget& target, std::shared_ptr<PgConnection>& connection) {
+  // Defaults first, so that the conninfo can override them; the logon's user and password
+  // last, so that they win. A lost server must not leave a call hanging.
+  const char* keywords[] = {"connect_timeout",  "keepalives",
+                            "keepalives_idle",  "keepalives_interval",
+                            "keepalives_count", "fallback_application_name",
+                            "dbname",           "user",
+                            "password",         nullptr};
+  const char* values[] = {"10",
+                          "1",
+                          "30",
+                          "10",
+                          "3",
+                          "morlin",
+                          target.location.c_str(),
+                          target.user.c_str(),
+                          target.password.c_str(),
+                          nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  if (!conn) return Fail(12541, "out of memory");
+  if (PQstatus(conn) != CONNECTION_OK) {
+    Status failure = ConnectFailure(PQerrorMessage(conn));
+    PQfinish(conn);
+    return failure;
+  }
+  PQsetNoticeProcessor(conn, &IgnoreNotice, nullptr);
+  auto opened = std::make_shared<PgConnection>(conn);
+  // Read-only for good, and dates in the one text form the driver reads (ISO output; the
+  // order of day and month in the input stays the server's). A plain scan starts at the
+  // table's first block, not where another scan of it happens to be, so that its rows come
+  // in the order that the block ranges of a split table give them.
+  Status set = opened->Run(
+      "SELECT pg_catalog.set_config('default_transaction_read_only', 'on', false),"
+      " pg_catalog.set_config('DateStyle', 'ISO', false),"
+      " pg_catalog.set_config('synchronize_seqscans', 'off', false)");
+  if (!set.ok()) return set;
+  connection = std::move(opened);
+  return Ok();
+}
+
 class PgSession : public Session {
  public:
-  explicit PgSession(std::shared_ptr<PgConnection> connection)
-      : connection_(std::move(connection)) {}
+  PgSession(PgTarget target, std::shared_ptr<PgConnection> connection)
+      : target_(std::move(target)), connection_(std::move(connection)) {}
   ~PgSession() override { connection_->Close(); }
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& statement) override {
@@ -599,11 +707,68 @@ class PgSession : public Session {
   NameFolding Folding() const override { return NameFolding::Lower; }
   SqlDialect Dialect() const override { return SqlDialect::PostgreSql; }
 
+  // The snapshot is exported by a connection of its own that does nothing else, so that a
+  // failed statement, which ends its session's transaction, cannot end it: the next
+  // transaction of any session of the run imports it again.
+  Status BeginSnapshot() override {
+    if (Status usable = connection_->Usable(); !usable.ok()) return usable;
+    std::shared_ptr<PgConnection> holder;
+    if (Status connected = Connect(target_, holder); !connected.ok()) return connected;
+    std::string id;
+    if (Status exported = holder->ExportSnapshot(id); !exported.ok()) return exported;
+    return connection_->UseSnapshot(std::move(holder), std::move(id));
+  }
+
+  Status Fork(std::unique_ptr<Session>& worker) override {
+    worker.reset();
+    if (Status usable = connection_->Usable(); !usable.ok()) return usable;
+    std::shared_ptr<PgConnection> connection;
+    if (Status connected = Connect(target_, connection); !connected.ok()) return connected;
+    if (connection_->InSnapshot()) {
+      Status joined =
+          connection->UseSnapshot(connection_->snapshotHolder(), connection_->snapshot());
+      if (!joined.ok()) return joined;
+    }
+    worker = std::make_unique<PgSession>(target_, std::move(connection));
+    return Ok();
+  }
+
+  // Block ranges, read by TID range scans (PostgreSQL 14 and later), from the table's size
+  // now: blocks added later hold no row of the snapshot but fall in the last, open range.
+  // A partitioned table, a parent of others, a view and an older server give the table
+  // whole, as its children's row addresses are their own.
+  Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
+    conditions.assign(1, "");
+    std::string name(table);
+    Result result;
+    Status asked = connection_->RunWith(
+        "SELECT c.relkind = 'r' AND pg_catalog.current_setting('server_version_num')::int >= 140000"
+        " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhparent = c.oid),"
+        " pg_catalog.pg_relation_size(c.oid) / pg_catalog.current_setting('block_size')::bigint"
+        " FROM pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass($1)",
+        {name.c_str()}, &result);
+    if (!asked.ok()) return asked;
+    if (PQntuples(result.get()) == 0) return Fail(kOraNoSuchTable, name);
+    if (std::string_view(PQgetvalue(result.get(), 0, 0)) != "t") return Ok();
+    long long blocks = std::strtoll(PQgetvalue(result.get(), 0, 1), nullptr, 10);
+    long long count = std::min<long long>(pieces, blocks);
+    if (count <= 1) return Ok();
+    conditions.clear();
+    auto bound = [&](long long i) { return "'(" + std::to_string(blocks * i / count) + ",0)'"; };
+    for (long long i = 0; i < count; ++i) {
+      std::string condition;
+      if (i > 0) condition = "ctid >= " + bound(i);
+      if (i > 0 && i + 1 < count) condition += " AND ";
+      if (i + 1 < count) condition += "ctid < " + bound(i + 1);
+      conditions.push_back(std::move(condition));
+    }
+    return Ok();
+  }
+
  private:
+  PgTarget target_;
   std::shared_ptr<PgConnection> connection_;
 };
-
-void IgnoreNotice(void*, const char*) {}
 
 }  // namespace
 
@@ -615,41 +780,10 @@ Status PgLogon(const HostTarget& target, std::string_view user, std::string_view
   if (user.empty() || password.empty()) {
     return Fail(1017, "a PostgreSQL logon needs a user name and a password");
   }
-  std::string userText(user);
-  std::string passwordText(password);
-  // Defaults first, so that the conninfo can override them; the logon's user and password
-  // last, so that they win. A lost server must not leave a call hanging.
-  const char* keywords[] = {"connect_timeout",  "keepalives",
-                            "keepalives_idle",  "keepalives_interval",
-                            "keepalives_count", "fallback_application_name",
-                            "dbname",           "user",
-                            "password",         nullptr};
-  const char* values[] = {"10",
-                          "1",
-                          "30",
-                          "10",
-                          "3",
-                          "morlin",
-                          target.location.c_str(),
-                          userText.c_str(),
-                          passwordText.c_str(),
-                          nullptr};
-  PGconn* conn = PQconnectdbParams(keywords, values, 1);
-  if (!conn) return Fail(12541, "out of memory");
-  if (PQstatus(conn) != CONNECTION_OK) {
-    Status failure = ConnectFailure(PQerrorMessage(conn));
-    PQfinish(conn);
-    return failure;
-  }
-  PQsetNoticeProcessor(conn, &IgnoreNotice, nullptr);
-  auto connection = std::make_shared<PgConnection>(conn);
-  // Read-only for good, and dates in the one text form the driver reads (ISO output; the
-  // order of day and month in the input stays the server's).
-  Status set = connection->Run(
-      "SELECT pg_catalog.set_config('default_transaction_read_only', 'on', false),"
-      " pg_catalog.set_config('DateStyle', 'ISO', false)");
-  if (!set.ok()) return set;
-  session = std::make_unique<PgSession>(std::move(connection));
+  PgTarget where{target.location, std::string(user), std::string(password)};
+  std::shared_ptr<PgConnection> connection;
+  if (Status connected = Connect(where, connection); !connected.ok()) return connected;
+  session = std::make_unique<PgSession>(std::move(where), std::move(connection));
   return Ok();
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -240,6 +241,54 @@ TEST_F(Connection, CountAndArrayFetchOfTheCatalogue) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// A worker's connection on its own thread: its Db* calls act on it, its failure drops it and
+// not the main logon, and its messages wait, counted on its thread, for the caller's.
+TEST_F(Connection, AWorkerConnectionKeepsItsMessagesForTheCallersThread) {
+  LogOnAsShop();
+  ASSERT_TRUE(DbBeginSnapshot());
+  DbConnection worker;
+  ASSERT_TRUE(worker.Fork());
+  std::uint64_t mainCount = DbMessageCount();
+  std::int32_t rows = -1;
+  std::uint64_t workerCount = 0;
+  std::thread thread([&] {
+    DbConnectionScope scope(worker);
+    rows = DbCountRows("PERSON", "ID > 1");
+    DbCursor cursor;
+    DbOpenCursor(&cursor);
+    DbParse(&cursor, "SELECT * FROM NO_SUCH_TABLE");
+    DbExecute(&cursor, true);
+    workerCount = DbMessageCount();
+  });
+  thread.join();
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(workerCount, 1u);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(DbMessageCount(), mainCount);
+  std::vector<std::string> kept = worker.TakeMessages();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("OEXEC, OEXN\nORA-00942"), std::string::npos) << kept[0];
+  EXPECT_TRUE(worker.TakeMessages().empty());
+  EXPECT_EQ(DbCountRows("PERSON", nullptr), 3);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Connection, ForkAndRangesWithoutALogonFailOnTheCallersThread) {
+  DbConnection worker;
+  EXPECT_FALSE(worker.Fork());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0],
+            "ORACLE Error when processing OCI function OFORK\n"
+            "ORA-01012: not logged on\n");
+  std::vector<std::string> conditions;
+  EXPECT_FALSE(DbTableRanges("PERSON", 4, conditions));
+  EXPECT_EQ(g_logonArea.returnCode, oci::kOraNotLoggedOn);
+  messages_.clear();
+  LogOnAsShop();
+  ASSERT_TRUE(DbTableRanges("PERSON", 2, conditions));
+  EXPECT_EQ(conditions, (std::vector<std::string>{"rowid < 2", "rowid >= 2"}));
+}
+
 TEST(ErrorReport, NamesTheFunctionOfTheFailedCall) {
   std::vector<std::string> shown;
   DbSetMessageFunction([&shown](const std::string& text) { shown.push_back(text); });
@@ -252,6 +301,7 @@ TEST(ErrorReport, NamesTheFunctionOfTheFailedCall) {
       {54, "ORACLE Error when processing OCI function OPARSE"},
       {4, "ORACLE Error when processing OCI function OEXEC, OEXN"},
       {66, "ORACLE Error when processing OCI function OSETPI"},
+      {oci::kFnFork, "ORACLE Error when processing OCI function OFORK"},
       {1, "ORACLE Error when processing OCI function not used"},
       {67, "ORACLE Error when processing OCI function not used"},
       {200, "ORACLE Error when processing OCI function not used"},

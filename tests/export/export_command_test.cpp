@@ -181,6 +181,100 @@ TEST_F(ExportCommand, AFailedTableIsReportedTheOthersAreExportedAndTheStatusIsOn
   EXPECT_NE(outcome.out.find("FAILED"), std::string::npos) << outcome.out;
 }
 
+// Several jobs write the files one job writes, byte for byte, in both formats, with and
+// without a condition: tables at once, and one large table (HUGE) read in ranges at once.
+TEST_F(ExportCommand, SeveralJobsWriteTheFilesOfOneByteForByte) {
+  const fs::path base = out;
+  for (std::string tables : {"--all-tables", "--table HUGE"}) {
+    for (const char* format : {"sql", "csv"}) {
+      for (const char* where : {"", "--where \"rowid % 3 <> 1 -- a comment\""}) {
+        SCOPED_TRACE(tables + " " + format + " " + where);
+        std::string arguments = tables + " --format " + format + " " + where;
+        out = base / "one";
+        Outcome one = Export(arguments + " --jobs 1");
+        ASSERT_EQ(one.status, 0) << one.err;
+        out = base / "many";
+        Outcome many = Export(arguments + " --jobs 8");
+        ASSERT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.err, "");
+        ASSERT_EQ(Entries(base / "many"), Entries(base / "one"));
+        for (const std::string& name : Entries(base / "one")) {
+          EXPECT_EQ(ReadFile(base / "many" / name), ReadFile(base / "one" / name)) << name;
+        }
+        fs::remove_all(base);
+      }
+    }
+  }
+}
+
+// A condition the database answers from an index gives the index's order, which no range
+// follows: the table is read in one piece, and the file is still the one job's.
+TEST_F(ExportCommand, AConditionOnAnIndexKeepsTheOrderOfOneSelect) {
+  ASSERT_EQ(
+      Shell("echo idx-pw | " MORLIN_DB_PROGRAM " add-user " + database + " IDX --password-stdin"),
+      0);
+  ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP IDX"), 0);
+  ASSERT_EQ(
+      Shell("sqlite3 " + database +
+            "/IDX.sqlite \"CREATE TABLE DOWN(N INTEGER, T TEXT);"
+            " WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 150000)"
+            " INSERT INTO DOWN SELECT 150001 - i, 'row ' || i FROM c;"
+            " CREATE INDEX DOWN_N ON DOWN(N);\""),
+      0);
+  const fs::path base = out;
+  out = base / "one";
+  Outcome one = Export("--schema IDX --table DOWN --format csv --where \"N > 10\" --jobs 1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  out = base / "many";
+  Outcome many = Export("--schema IDX --table DOWN --format csv --where \"N > 10\" --jobs 8");
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(ReadFile(base / "many" / "DOWN.CSV") == ReadFile(base / "one" / "DOWN.CSV"));
+}
+
+// A writer moves amounts between two tables, one transaction at a time, while runs of
+// several jobs read them: every run's two files hold the same sum.
+TEST_F(ExportCommand, AConcurrentWritersMoveIsSeenWholeOrNotAtAll) {
+  ASSERT_EQ(
+      Shell("echo bank-pw | " MORLIN_DB_PROGRAM " add-user " + database + " BANK --password-stdin"),
+      0);
+  ASSERT_EQ(Shell(MORLIN_DB_PROGRAM " grant " + database + " SHOP BANK"), 0);
+  const std::string bank = database + "/BANK.sqlite";
+  ASSERT_EQ(Shell("sqlite3 " + bank +
+                  " \"CREATE TABLE ACCT_A(ID INTEGER, AMOUNT INTEGER);"
+                  " CREATE TABLE ACCT_B(ID INTEGER, AMOUNT INTEGER);"
+                  " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                  " INSERT INTO ACCT_A SELECT i, 100 FROM n;"
+                  " INSERT INTO ACCT_B SELECT ID, 0 FROM ACCT_A;\""),
+            0);
+  const fs::path stopFile = folder / "stop-writer";
+  std::string writer = "while [ ! -e " + stopFile.string() + " ]; do sqlite3 -cmd '.timeout 1' " +
+                       bank +
+                       " 'BEGIN; UPDATE ACCT_A SET AMOUNT = AMOUNT - 1;"
+                       " UPDATE ACCT_B SET AMOUNT = AMOUNT + 1; COMMIT;' >/dev/null 2>&1; done";
+  ASSERT_EQ(
+      Shell("(" + writer + ") >/dev/null 2>&1 & echo $! > " + (folder / "writer.pid").string()), 0);
+  auto sum = [](const std::string& csv) {
+    long long total = 0;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) total += std::stoll(line.substr(line.find(',') + 1));
+    return total;
+  };
+  const fs::path base = out;
+  for (int run = 0; run < 6; ++run) {
+    out = base / std::to_string(run);
+    Outcome outcome = Export(std::string("--schema BANK --all-tables --format csv --jobs ") +
+                             (run % 2 == 0 ? "1" : "8"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(sum(ReadFile(out / "ACCT_A.CSV")) + sum(ReadFile(out / "ACCT_B.CSV")), 2000000)
+        << run;
+  }
+  std::ofstream(stopFile).put('\n');
+  Shell("while kill -0 $(cat " + (folder / "writer.pid").string() +
+        ") 2>/dev/null; do sleep 0.05; done");
+}
+
 // A file that grows past the limit fails with "File too large": reported with its name, no
 // part of it left, and the small table after it still exported.
 TEST_F(ExportCommand, AWriteThatFailsHalfWayLeavesNoFile) {
@@ -214,6 +308,32 @@ TEST_F(ExportCommand, AnInterruptLeavesNoPartialFile) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(seen) << "the temporary file never appeared";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+// Two tables written at once, both interrupted: neither temporary file is left.
+TEST_F(ExportCommand, AnInterruptOfSeveralJobsLeavesNoPartialFile) {
+  fs::create_directories(out);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
+            database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
+            "--table", "HUGE", "--jobs", "2", "--quiet", "--output-dir", out.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::size_t seen = 0;
+  for (int i = 0; i < 20000 && seen < 2; ++i) {
+    seen = 0;
+    for (const std::string& name : Entries(out)) seen += name.find(".tmp-") != std::string::npos;
+    if (seen < 2) ::usleep(1000);
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(seen, 2u) << "the temporary files never appeared";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
@@ -284,12 +404,13 @@ TEST_F(ExportCommand, ExitStatusesOfSchemasAndOptions) {
 // it, but never the file of a run that is still alive, even one that is stopped.
 TEST_F(ExportCommand, TemporaryFilesOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
   fs::create_directories(out);
+  // One job, so that each run has one temporary file, not a part per range.
   auto startHuge = [&] {
     pid_t child = ::fork();
     if (child == 0) {
       ::execl(MORLIN_EXPORT_PROGRAM, MORLIN_EXPORT_PROGRAM, "--user", "SHOP", "--host",
               database.c_str(), "--password-file", (folder / "password").c_str(), "--table", "HUGE",
-              "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
+              "--jobs", "1", "--quiet", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return child;

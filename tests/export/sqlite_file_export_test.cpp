@@ -86,7 +86,9 @@ TEST_F(SqliteFileExport, TheScriptLoadsBackWithTheSameValuesAndTypes) {
   const std::string before = ReadFile(file);
   std::string err;
   ASSERT_EQ(Export(file.string(), "--all-tables --delete-first --add-commit", err), 0) << err;
-  EXPECT_EQ(err, "");
+  // A plain file gives no second session: the run says so once and reads its tables in turn.
+  EXPECT_EQ(err,
+            "morlin-export: The database gives no second session: tables are read one by one.\n");
   EXPECT_EQ(Entries(folder / "out"), (std::vector<std::string>{"mixed.SQL", "order.SQL"}));
 
   const fs::path copy = folder / "copy.db";

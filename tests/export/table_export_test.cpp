@@ -574,4 +574,33 @@ TEST_F(TableExport, ARunStoppedWithinALargeTableLeavesNoFileAndBeginsNoOtherTabl
   EXPECT_EQ(job.cancel, nullptr) << "the job must not keep the caller's check";
 }
 
+// Stops every table in hand at its first check between rows.
+class StopAtOnce : public CancelCheck {
+ public:
+  bool Cancelled() override { return false; }
+  bool CancelledWithinTable() override { return true; }
+};
+
+// A table read in ranges at once, stopped: neither its file nor any of its parts is left, and
+// the small table beside it is written.
+TEST_F(TableExport, ARunStoppedWithinATableReadInRangesLeavesNoPart) {
+  RunScript("SHOP", "shop-pw",
+            "CREATE TABLE SPLIT (N NUMBER);\n"
+            "INSERT INTO SPLIT WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+            "WHERE i < 200000) SELECT i FROM c;\n"
+            "COMMIT;\n");
+  fs::create_directories(out);
+  job.tableNames = {"SHOP.SPLIT", "SHOP.PERSON"};
+  job.jobs = 4;
+  StopAtOnce cancel;
+  ExportRun run = ExportTables(job, &cancel, {});
+  EXPECT_TRUE(run.cancelled);
+  ASSERT_EQ(run.tables.size(), 2u);
+  EXPECT_TRUE(run.tables[0].cancelled);
+  EXPECT_LT(run.tables[0].rows, 200000);
+  EXPECT_TRUE(run.tables[1].ok) << AllMessages();
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"PERSON.SQL"});
+}
+
 }  // namespace

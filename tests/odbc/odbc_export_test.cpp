@@ -109,6 +109,25 @@ TEST_F(OdbcExport, PostgreSqlTablesGiveTheSameCsvAsTheNativeDriver) {
   }
 }
 
+// ODBC gives no second session: a run of several jobs reads the tables one by one, says so
+// once, and fails nothing for it.
+TEST_F(OdbcExport, SeveralJobsOverOdbcReadTheTablesOneByOne) {
+  ASSERT_TRUE(DbLogon(pgtest::kReader, pgtest::kReaderPassword, "odbc:pgtest")) << AllMessages();
+  job.jobs = 8;
+  job.tableNames = {"shop.person", "hr.emp"};
+  std::vector<std::string> notes;
+  TableEvents events;
+  events.note = [&notes](const std::string& text) { notes.push_back(text); };
+  ExportRun run = ExportTables(job, nullptr, events);
+  EXPECT_EQ(run.failed, 0) << AllMessages();
+  ASSERT_EQ(run.tables.size(), 2u);
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("one by one"), std::string::npos) << notes[0];
+  EXPECT_TRUE(fs::exists(out / "person.SQL"));
+  EXPECT_TRUE(fs::exists(out / "emp.SQL"));
+}
+
 TEST_F(OdbcExport, APostgreSqlScriptRunsInPsqlIntoAnEmptyCopyWithTheSameRows) {
   const pgtest::Server& server = TestServer();
   std::string copy = "odbc_copy_" + std::to_string(::getpid());

@@ -19,8 +19,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +28,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -280,6 +281,13 @@ int main(int argc, char** argv) {
                                         "cannot be converted fails its table")
                              ->type_name("NAME");
 
+  // Each job is a session of its own on the server, reading a table at full speed.
+  chosen.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  app.add_option(
+         "--jobs", chosen.jobs,
+         "Tables read at once, each in a session of its own (default: the cores, at most 8)")
+      ->check(CLI::Range(1, 64))
+      ->type_name("N");
   app.add_flag("--quiet", options.quiet, "No progress line and no summary; failures still shown");
 
   // The files: compression, names, parts, queries, the manifest and reading back.
@@ -449,16 +457,16 @@ int main(int argc, char** argv) {
     double seconds;
   };
   std::vector<Done> done;
-  std::chrono::steady_clock::time_point start;
   TableEvents events;
   events.starting = [&](std::int32_t index) {
     progress.StartTable(index + 1, job.tableCount(), Printable(job.tableName));
-    start = std::chrono::steady_clock::now();
   };
   events.done = [&](std::int32_t, const TableResult& result) {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done.push_back({job.tableName, result, seconds});
+    done.push_back({job.tableName, result, result.seconds});
+  };
+  events.note = [&](const std::string& text) {
+    progress.Clear();
+    std::fprintf(stderr, "morlin-export: %s\n", text.c_str());
   };
   const ExportRun exported = ExportTables(job, nullptr, events);
   progress.Clear();
