@@ -86,6 +86,13 @@ void CMorlinView::OnOpenJob() {
                       .arg(path, QString::fromStdString(error)));
     return;
   }
+  // The method buttons know two formats; another would silently become a SQL script.
+  if (job.options.format != OutputFormat::Sql && job.options.format != OutputFormat::Csv) {
+    AfxMessageBox(QStringLiteral("The job file \"%1\" writes a format that the window does not "
+                                 "offer; run it with morlin-export --job.")
+                      .arg(path));
+    return;
+  }
   if (job.user.empty()) job.user = exportSheet->logonUser.toStdString();
   exportSheet->ShowJob(job);
 }

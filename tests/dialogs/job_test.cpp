@@ -352,6 +352,17 @@ class JobTest : public QObject {
     QVERIFY2(QString::fromStdString(Messages().front()).contains("not an option of a job: colour"),
              Messages().front().c_str());
     QCOMPARE(Items(sheet.tablePage.exportList), QStringList({"JOBS", "REGIONS"}));
+
+    // A format the method buttons do not offer is not turned into a SQL script.
+    ClearMessages();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("table=[\"DEPT\"]\nformat=\"jsonl\"\n");
+    file.close();
+    view.OnOpenJob();
+    QCOMPARE(Messages().size(), size_t(1));
+    QVERIFY(QString::fromStdString(Messages().front()).contains("morlin-export --job"));
+    QCOMPARE(Items(sheet.tablePage.exportList), QStringList({"JOBS", "REGIONS"}));
+    QCOMPARE(sheet.Options().format, OutputFormat::Csv);
   }
 
  private:
