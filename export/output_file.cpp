@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -92,7 +93,7 @@ namespace {
 
 // The temporary files being written, for RemoveOpenTemporaryFile, one slot each, as the
 // tables of a run may be written at once. A signal handler may read them at any moment, so
-// they are plain buffers with a lock-free state, which is cleared before the file is renamed
+// they are plain buffers with a lock-free state, which is cleared once the file is renamed
 // or removed.
 constexpr int kTemporaryFileSlots = 128;
 enum SlotState : int { kSlotFree, kSlotFilling, kSlotHeld };
@@ -116,6 +117,13 @@ int RememberTemporaryFile(const std::string& path) {
   }
   return -1;
 }
+
+// Holding the signals back covers only the thread that holds them: with tables written at
+// once, another thread may take the signal while a file is being made and not yet in its
+// slot. The handler therefore stops new files (dying) and waits for those being made.
+std::atomic<int> g_filesBeingMade{0};
+std::atomic<bool> g_dying{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read by a signal handler");
 
 void ForgetTemporaryFile(int& slot) {
   if (slot >= 0) g_temporaryFiles[slot].state.store(kSlotFree);
@@ -214,6 +222,14 @@ class FolderLock {
 }  // namespace
 
 void RemoveOpenTemporaryFile() {
+  g_dying.store(true);
+  // A file being made is in its slot within microseconds; a second is far more than enough.
+  for (int waited = 0; g_filesBeingMade.load() > 0 && waited < 1000; ++waited) {
+    struct timespec pause {
+      0, 1000000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
   for (TemporaryFileSlot& slot : g_temporaryFiles) {
     if (slot.state.load() == kSlotHeld) ::unlink(slot.path);
   }
@@ -250,13 +266,21 @@ bool OutputFile::Open(const std::string& folder, const std::string& fileName) {
   TerminatingSignalsHeld held;
   FolderLock folderLock(folder);
   if (folderLock.held()) RemoveStaleTemporaryFiles(folderLock.descriptor());
+  g_filesBeingMade.fetch_add(1);
+  if (g_dying.load()) {
+    g_filesBeingMade.fetch_sub(1);
+    Fail("Cannot create file", finalPath, EINTR);
+    return false;
+  }
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
+    g_filesBeingMade.fetch_sub(1);
     Fail("Cannot create file", finalPath, errno);
     return false;
   }
   tempPath = name.data();
   temporarySlot = RememberTemporaryFile(tempPath);
+  g_filesBeingMade.fetch_sub(1);
   // The lock belongs to the open file, which lockFd keeps open after fd is closed, until the
   // file has its real name. Where files cannot be locked the sweep cannot lock it either, and
   // keeps it.
@@ -329,20 +353,17 @@ bool OutputFile::Close() {
 bool OutputFile::Commit() {
   if (fd < 0 && tempPath.empty()) return false;
   TerminatingSignalsHeld held;
-  ForgetTemporaryFile(temporarySlot);
   Close();
   if (failureText.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     Fail("Cannot replace file", finalPath, errno);
   }
-  if (!failureText.empty()) {
-    ::unlink(tempPath.c_str());
-    tempPath.clear();
-    ReleaseLock();
-    return false;
-  }
+  if (!failureText.empty()) ::unlink(tempPath.c_str());
+  // Only now: a signal taken by another thread in between still finds the temporary name,
+  // which by then is gone or the real file's.
+  ForgetTemporaryFile(temporarySlot);
   tempPath.clear();
   ReleaseLock();
-  return true;
+  return failureText.empty();
 }
 
 void OutputFile::ReleaseLock() {
@@ -353,7 +374,6 @@ void OutputFile::ReleaseLock() {
 
 void OutputFile::Abandon() {
   TerminatingSignalsHeld held;
-  ForgetTemporaryFile(temporarySlot);
   if (fd >= 0) {
     ::close(fd);
     fd = -1;
@@ -362,5 +382,6 @@ void OutputFile::Abandon() {
     ::unlink(tempPath.c_str());
     tempPath.clear();
   }
+  ForgetTemporaryFile(temporarySlot);
   ReleaseLock();
 }
