@@ -465,7 +465,9 @@ const std::string& ReadBackDigest::Digest() {
 bool CanReadBack(const ExportJob& job) {
   switch (job.format()) {
     case OutputFormat::Sql:
-      // Oracle's multi-row form, INSERT ALL ... SELECT 1 FROM DUAL, is not read.
+      // A script for another database writes values in forms the reader does not all know
+      // (TIMESTAMP '...'), and Oracle's multi-row INSERT ALL ... SELECT 1 FROM DUAL is not read.
+      if (job.target) return false;
       return job.rowsPerInsert <= 1 || job.sqlDialect != oci::SqlDialect::Oracle;
     case OutputFormat::Csv:
       // The reader knows the classic dialect with its header, in UTF-8 without a mark.

@@ -592,10 +592,13 @@ TEST_F(ExportCommand, Rfc4180AndJsonLinesFilesAndTheirUsageErrors) {
 
   // The read-back check knows the classic CSV only: an RFC 4180 file is refused, not passed
   // unread or failed on values it would misread.
-  Outcome verified = Export("--table PERSON --format csv --csv-dialect rfc4180 --verify");
-  EXPECT_EQ(verified.status, 1);
-  EXPECT_NE(verified.err.find("cannot be read back to verify them"), std::string::npos)
-      << verified.err;
+  for (const char* options :
+       {"--format csv --csv-dialect rfc4180 --verify", "--target postgres --verify"}) {
+    Outcome verified = Export(std::string("--table PERSON ") + options);
+    EXPECT_EQ(verified.status, 1) << options;
+    EXPECT_NE(verified.err.find("cannot be read back to verify them"), std::string::npos)
+        << options << ": " << verified.err;
+  }
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
 
