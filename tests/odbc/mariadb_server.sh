@@ -3,7 +3,8 @@
 # start: a fresh data folder in a new temporary folder, a server on a unix socket there with
 # networking off, the fixtures loaded. DIR/server.env tells the tests where it is. stop: stops
 # it and removes the folder; harmless when nothing runs. As root the server runs as the
-# unprivileged user morlin-test, made here under a lock when missing.
+# server package's account mysql, else the unprivileged user morlin-test, made here under a
+# lock when missing.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
@@ -29,6 +30,11 @@ stop_server() {
 }
 
 test_user() {
+  # The server package's own account, where it is there, makes no user at all.
+  if id mysql >/dev/null 2>&1; then
+    echo mysql
+    return
+  fi
   # Two runs may start at once: the user is made by one of them, under a lock.
   exec 9>/tmp/morlin-test-user.lock
   flock 9

@@ -3,8 +3,8 @@
 # start: initdb in a fresh temporary folder, a server listening only on a unix socket in that
 # folder, the fixtures loaded, then password (scram) authentication switched on. DIR/server.env
 # tells the tests where it is. stop: stops it and removes the folder; harmless when nothing runs.
-# As root the server runs as the unprivileged user morlin-test, or $MORLIN_PG_RUNAS_USER,
-# made here when missing; any number of starts at once make it once.
+# As root the server runs as the server package's account postgres, or as
+# $MORLIN_PG_RUNAS_USER, made here when missing; any number of starts at once make it once.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
@@ -55,7 +55,9 @@ start_server() {
   tmp=$(mktemp -d /tmp/morlin-pg.XXXXXX)
   runas=
   if [ "$(id -u)" -eq 0 ]; then
-    runas=${MORLIN_PG_RUNAS_USER:-morlin-test}
+    # The server package's own account is there on every machine that has the server, so
+    # that parallel starts on a new machine make no user; another name is made once.
+    runas=${MORLIN_PG_RUNAS_USER:-postgres}
     id "$runas" >/dev/null 2>&1 || ensure_user "$runas"
     id "$runas" >/dev/null 2>&1 || runas=nobody
     chown "$runas" "$tmp"
