@@ -35,14 +35,16 @@ void Admin(const std::string& sql) {
 }
 
 // A role and a schema of these tests' own, so that the other tests' catalogue stays theirs;
-// made by whichever test comes first.
+// made by whichever test comes first. The tests run at once in processes of their own, and two
+// grants on one schema at once fail ("tuple concurrently updated"): the lock takes them in turn.
 void MakeRoleAndSchema() {
   Admin(
+      "BEGIN; SELECT pg_advisory_xact_lock(hashtext('morlin_parallel'));"
       "DO $$ BEGIN CREATE ROLE morlin_parallel LOGIN PASSWORD 'parallel-secret';"
       " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
       "DO $$ BEGIN CREATE SCHEMA par;"
       " EXCEPTION WHEN duplicate_schema OR unique_violation THEN NULL; END $$;"
-      "GRANT USAGE ON SCHEMA par TO morlin_parallel");
+      "GRANT USAGE ON SCHEMA par TO morlin_parallel; COMMIT");
 }
 
 std::unique_ptr<Session> Reader() {
