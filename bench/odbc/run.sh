@@ -119,10 +119,12 @@ timed() {
   echo "$best $best_peak"
 }
 echo "$password" >"$work/stdin"
-# export_run HOST SCHEMA TABLE FORMAT: into out-HOST-TABLE-FORMAT, the names' quotes left out
+# export_run HOST SCHEMA TABLE FORMAT: into out-HOST-TABLE-FORMAT, the names' quotes left out.
+# --jobs 1 on every run: the goals compare drivers, and the native driver would otherwise read
+# the table in parallel ranges (as many sessions as cores) while an ODBC source is read in one.
 export_run() {
   timed "$morlin_export" --user morlin_reader --host "$1" --password-stdin --schema "$2" \
-    --table "$3" --format "$4" --output-dir "$work/out-$1-${3//\"/}-$4" --quiet
+    --table "$3" --format "$4" --output-dir "$work/out-$1-${3//\"/}-$4" --quiet --jobs 1
 }
 
 # MariaDB's names keep their case: quoted, since bare ones fold to upper case
