@@ -117,6 +117,9 @@ class DbConnectionScope {
 
 extern const char* const OciFunctionNames[67];
 
+// Oracle's message for the area's returnCode ("ORA-nnnnn: ..." with the driver's detail),
+// without a line end; looked up through the calling thread's logon.
+std::string DbErrorText(const DbCursor* area);
 // Shows "ORACLE Error[ when processing OCI function NAME]\n<Oracle's message>".
 void DbReportError(const DbCursor* area);
 

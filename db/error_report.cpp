@@ -65,19 +65,26 @@ std::uint64_t DbMessageCount() {
   return connection ? connection->MessageCount() : g_messageCount;
 }
 
-void DbReportError(const DbCursor* area) {
-  std::string text = "ORACLE Error";
-  if (area->functionCode != 0) {
-    text += " when processing OCI function ";
-    text += FunctionName(area->functionCode);
-  }
+std::string DbErrorText(const DbCursor* area) {
   // The text is always looked up through the logon, also for a cursor's failure.
   char message[512] = {};
   DbConnection* connection = DbCurrentConnection();
   oci::oerhms(connection ? connection->LogonArea() : &g_logonArea, area->returnCode, message,
               sizeof message);
   message[sizeof message - 1] = '\0';
+  std::string text = message;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void DbReportError(const DbCursor* area) {
+  std::string text = "ORACLE Error";
+  if (area->functionCode != 0) {
+    text += " when processing OCI function ";
+    text += FunctionName(area->functionCode);
+  }
   text += "\n";
-  text += message;
+  text += DbErrorText(area);
+  text += "\n";
   DbShowMessage(text);
 }

@@ -78,8 +78,7 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
   {
     DbConnectionScope scope(leader);
     if (!DbBeginSnapshot() && events.note) {
-      events.note("The database gives no snapshot for the run (ORA-" +
-                  std::to_string(leader.LogonArea()->returnCode) +
+      events.note("The database gives no snapshot for the run (" + DbErrorText(leader.LogonArea()) +
                   "): a change committed during the run may show in some tables and not others.");
     }
   }

@@ -17,6 +17,7 @@
 #include "oci/local/oracle_functions.h"
 #include "oci/local/oracle_types.h"
 #include "oci/local/read_ahead.h"
+#include "oci/local/rowid_ranges.h"
 #include "oci/local/session_state.h"
 #include "oci/local/sql_translate.h"
 #include "oci/local/value_text.h"
@@ -435,43 +436,8 @@ class LocalSession : public Session {
     return Ok();
   }
 
-  // Rowid ranges of equal width between the least and the greatest rowid: a plain select
-  // reads a table in rowid order. A table without rowids, or a view, is read whole.
   Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
-    conditions.assign(1, "");
-    // Apart, each is one step down the table's b-tree; together they read the whole table.
-    std::string sql = "SELECT (SELECT min(rowid) FROM " + std::string(table) +
-                      "), (SELECT max(rowid) FROM " + std::string(table) + ")";
-    std::unique_ptr<Statement> statement;
-    Status status = Prepare(sql, statement);
-    if (status.code == kOraInvalidIdentifier) return Ok();
-    if (status.ok()) status = statement->Execute();
-    if (status.ok()) status = statement->Fetch();
-    if (!status.ok()) return status;
-    Field least = statement->Column(0);
-    Field greatest = statement->Column(1);
-    if (least.isNull || greatest.isNull) return Ok();
-    long long low = std::strtoll(std::string(least.data, least.size).c_str(), nullptr, 10);
-    long long high = std::strtoll(std::string(greatest.data, greatest.size).c_str(), nullptr, 10);
-    // The span in unsigned arithmetic: rowids may run from below zero to near its limit.
-    unsigned long long span =
-        static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
-    unsigned long long count =
-        std::min<unsigned long long>(static_cast<unsigned long long>(pieces), span);
-    if (pieces <= 1 || count <= 1) return Ok();
-    conditions.clear();
-    auto bound = [&](unsigned long long i) {
-      return std::to_string(static_cast<long long>(static_cast<unsigned long long>(low) +
-                                                   span / count * i + span % count * i / count));
-    };
-    for (unsigned long long i = 0; i < count; ++i) {
-      std::string condition;
-      if (i > 0) condition = "rowid >= " + bound(i);
-      if (i > 0 && i + 1 < count) condition += " AND ";
-      if (i + 1 < count) condition += "rowid < " + bound(i + 1);
-      conditions.push_back(std::move(condition));
-    }
-    return Ok();
+    return local::RowidRanges(*this, table, pieces, conditions);
   }
 
  private:

@@ -10,6 +10,7 @@
 #include "oci/local/catalog.h"
 #include "oci/local/oracle_functions.h"
 #include "oci/local/read_ahead.h"
+#include "oci/local/rowid_ranges.h"
 #include "oci/sql_text.h"
 
 #include <sqlite3.h>
@@ -51,6 +52,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 struct Connection {
   sqlite3* db = nullptr;
+  std::string path;              // the file, which a forked session opens again
+  bool internal = false;         // the driver's own statements pass the authorizer
   local::FunctionErrors errors;  // what Oracle's functions raised during a statement
   Status denial;                 // what the authorizer refused during a statement
   bool loggedOff = false;
@@ -63,6 +66,7 @@ struct Connection {
 // before it runs.
 int AuthorizeRead(void* data, int action, const char*, const char* a2, const char*, const char*) {
   auto& connection = *static_cast<Connection*>(data);
+  if (connection.internal) return SQLITE_OK;
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -89,6 +93,25 @@ void ParkReading(Connection& connection) {
   if (connection.reading == nullptr) return;
   connection.reading->Park();
   connection.reading = nullptr;
+}
+
+// One of the driver's own statements, past the authorizer; SQLite's result code.
+int RunInternal(Connection& connection, const char* sql, std::string* firstValue = nullptr) {
+  connection.internal = true;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(connection.db, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      if (firstValue != nullptr && text != nullptr) {
+        *firstValue = reinterpret_cast<const char*>(text);
+      }
+      firstValue = nullptr;
+    }
+  }
+  sqlite3_finalize(stmt);
+  connection.internal = false;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 Status MapError(Connection& connection, int rc) {
@@ -392,6 +415,8 @@ class FileStatement : public Statement {
   bool readAheadTried_ = false;
 };
 
+Status Open(const std::string& path, Connection& connection);
+
 class FileSession : public Session {
  public:
   explicit FileSession(std::shared_ptr<Connection> connection)
@@ -429,6 +454,8 @@ class FileSession : public Session {
   Status Logoff() override {
     if (connection_->loggedOff) return Fail(kOraNotConnected);
     ParkReading(*connection_);
+    // A snapshot's shared lock goes with the logon, not with the last statement.
+    if (!sqlite3_get_autocommit(connection_->db)) RunInternal(*connection_, "ROLLBACK");
     connection_->loggedOff = true;
     return Ok();
   }
@@ -437,11 +464,55 @@ class FileSession : public Session {
   NameFolding Folding() const override { return NameFolding::Upper; }
   SqlDialect Dialect() const override { return SqlDialect::Sqlite; }
 
+  // A read transaction held until logoff: in rollback-journal mode its shared lock keeps
+  // every writer of the file from committing, so the sessions that Fork makes, each reading
+  // the file alone, all see the state of this moment. In WAL mode readers do not hold
+  // writers back, and the library offers no snapshot to share.
+  Status BeginSnapshot() override {
+    Connection& connection = *connection_;
+    if (connection.loggedOff) return Fail(kOraNotConnected);
+    ParkReading(connection);
+    if (!sqlite3_get_autocommit(connection.db)) {
+      return Fail(kOraFetchOutOfSequence, "a snapshot begun inside a transaction");
+    }
+    std::string mode;
+    int rc = RunInternal(connection, "PRAGMA main.journal_mode", &mode);
+    if (rc == SQLITE_OK && sqlite3_stricmp(mode.c_str(), "wal") == 0) {
+      return Fail(kOraUnimplemented,
+                  connection.path + " is in WAL mode, where readers do not hold writers back");
+    }
+    if (rc == SQLITE_OK) rc = RunInternal(connection, "BEGIN");
+    if (rc == SQLITE_OK) rc = RunInternal(connection, "SELECT count(*) FROM main.sqlite_schema");
+    if (rc != SQLITE_OK) {
+      Status status = MapError(connection, rc);
+      if (!sqlite3_get_autocommit(connection.db)) RunInternal(connection, "ROLLBACK");
+      return status;
+    }
+    return Ok();
+  }
+
+  // The file opened again, as read-only as this one.
+  Status Fork(std::unique_ptr<Session>& worker) override {
+    worker.reset();
+    if (connection_->loggedOff) return Fail(kOraNotConnected);
+    auto connection = std::make_shared<Connection>();
+    Status status = Open(connection_->path, *connection);
+    if (!status.ok()) return status;
+    worker = std::make_unique<FileSession>(std::move(connection));
+    return Ok();
+  }
+
+  Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
+    if (connection_->loggedOff) return Fail(kOraNotConnected);
+    return local::RowidRanges(*this, table, pieces, conditions);
+  }
+
  private:
   std::shared_ptr<Connection> connection_;
 };
 
 Status Open(const std::string& path, Connection& connection) {
+  connection.path = path;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return Fail(kOraUnresolvedHost, path + ": no such file");

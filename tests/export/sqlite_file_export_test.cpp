@@ -86,9 +86,8 @@ TEST_F(SqliteFileExport, TheScriptLoadsBackWithTheSameValuesAndTypes) {
   const std::string before = ReadFile(file);
   std::string err;
   ASSERT_EQ(Export(file.string(), "--all-tables --delete-first --add-commit", err), 0) << err;
-  // A plain file gives no second session: the run says so once and reads its tables in turn.
-  EXPECT_EQ(err,
-            "morlin-export: The database gives no second session: tables are read one by one.\n");
+  // Its tables are read at once, each by a session of its own, in one snapshot: nothing to say.
+  EXPECT_EQ(err, "");
   EXPECT_EQ(Entries(folder / "out"), (std::vector<std::string>{"mixed.SQL", "order.SQL"}));
 
   const fs::path copy = folder / "copy.db";
@@ -122,6 +121,42 @@ TEST_F(SqliteFileExport, CsvWritesEachValueAsWhatItHolds) {
             "k,v,i,r,t,b,d\r\n"
             "1,42,7,1.5,\"it's\",\"00FF10\",\"2024-02-29 13:45:00\"\r\n"
             "4,\"CAFE\",9223372036854775807,1e+300,,\"41\",2.5\r\n");
+}
+
+// In WAL mode no reader holds the writers back, so the run has no one moment: it says so once
+// and writes the same files.
+TEST_F(SqliteFileExport, AFileInWalModeIsReadWithOneNoteAndTheSameFiles) {
+  std::string err;
+  ASSERT_EQ(Export(file.string(), "--all-tables --jobs 2", err), 0) << err;
+  const std::string mixed = ReadFile(folder / "out" / "mixed.SQL");
+  const std::string order = ReadFile(folder / "out" / "order.SQL");
+  ASSERT_EQ(Shell("sqlite3 " + file.string() + " 'PRAGMA journal_mode=WAL' >/dev/null"), 0);
+  ASSERT_EQ(Export(file.string(), "--all-tables --jobs 2", err), 0) << err;
+  EXPECT_EQ(err,
+            "morlin-export: The database gives no snapshot for the run (ORA-03001: unimplemented"
+            " feature: " +
+                file.string() +
+                " is in WAL mode, where readers do not hold writers back): a change committed"
+                " during the run may show in some tables and not others.\n");
+  EXPECT_EQ(ReadFile(folder / "out" / "mixed.SQL"), mixed);
+  EXPECT_EQ(ReadFile(folder / "out" / "order.SQL"), order);
+}
+
+// A table large enough to be read in rowid ranges by several sessions gives one select's file.
+TEST_F(SqliteFileExport, ALargeTableReadInRangesWritesTheFileOfOneSelect) {
+  ASSERT_EQ(Shell("sqlite3 -bail " + file.string() +
+                  " \"CREATE TABLE big(id INTEGER, t TEXT);"
+                  " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                  " WHERE i < 150000) INSERT INTO big SELECT i, 'row ' || i FROM n;"
+                  " DELETE FROM big WHERE id % 1000 = 7;\""),
+            0);
+  std::string err;
+  ASSERT_EQ(Export(file.string(), "--table big --jobs 1", err), 0) << err;
+  const std::string one = ReadFile(folder / "out" / "BIG.SQL");
+  ASSERT_EQ(Export(file.string(), "--table big --jobs 8", err), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(ReadFile(folder / "out" / "BIG.SQL"), one);
+  EXPECT_NE(one.find("'row 150000'"), std::string::npos);
 }
 
 TEST_F(SqliteFileExport, AFileThatIsNoDatabaseGivesOneReport) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,141 @@ TEST_F(SqliteFile, OnlyReadsAreLetThrough) {
   oci::ologof(&lda);
   loggedOn = false;
   EXPECT_EQ(FileBytes(file), before);
+}
+
+// The sessions of a run: one that holds the snapshot, and those forked from it.
+class SqliteFileRun : public SqliteFile {
+ protected:
+  void SetUp() override {
+    SqliteFile::SetUp();
+    ASSERT_EQ(Shell("CREATE TABLE acct_a(amount INTEGER); INSERT INTO acct_a VALUES (100);"
+                    "CREATE TABLE acct_b(amount INTEGER); INSERT INTO acct_b VALUES (0);"),
+              0);
+  }
+
+  // The stock shell on the file, failing at once where a lock is held; its exit status.
+  int Shell(const std::string& sql) {
+    return std::system(
+        ("sqlite3 -bail -cmd '.timeout 0' '" + file.string() + "' \"" + sql + "\" >/dev/null 2>&1")
+            .c_str());
+  }
+
+  std::unique_ptr<oci::Session> Run() {
+    std::unique_ptr<oci::Session> session;
+    oci::Status status = oci::SqliteFileLogon({"sqlite", file.string()}, "anyone", "", session);
+    EXPECT_TRUE(status.ok()) << status.detail;
+    return session;
+  }
+
+  // The first column of every row, or the error's number and words.
+  static std::vector<std::string> Values(oci::Session& session, const std::string& sql) {
+    std::vector<std::string> values;
+    std::unique_ptr<oci::Statement> statement;
+    oci::Status status = session.Prepare(sql, statement);
+    if (status.ok()) status = statement->Execute();
+    while (status.ok() && (status = statement->Fetch()).ok()) {
+      oci::Field field = statement->Column(0);
+      values.push_back(field.isNull ? "<NULL>" : std::string(field.data, field.size));
+    }
+    if (status.code != oci::kOraNoDataFound) {
+      values.push_back(std::to_string(status.code) + " " + status.detail);
+    }
+    return values;
+  }
+
+  static std::string Amounts(oci::Session& session) {
+    return Values(session, "SELECT amount FROM acct_a")[0] + "/" +
+           Values(session, "SELECT amount FROM acct_b")[0];
+  }
+
+  static constexpr const char* kMove =
+      "BEGIN; UPDATE acct_a SET amount = amount - 40; UPDATE acct_b SET amount = amount + 40;"
+      " COMMIT;";
+};
+
+// A writer cannot commit while the run holds its snapshot, so every session of the run,
+// forked before or after the writer tried, reads one state; after the run, the writer commits.
+TEST_F(SqliteFileRun, ASnapshotKeepsEverySessionAtOneStateInRollbackMode) {
+  auto run = Run();
+  oci::Status begun = run->BeginSnapshot();
+  ASSERT_TRUE(begun.ok()) << begun.detail;
+  std::unique_ptr<oci::Session> early;
+  ASSERT_TRUE(run->Fork(early).ok());
+  EXPECT_EQ(Amounts(*run), "100/0");
+  EXPECT_NE(Shell(kMove), 0);
+  std::unique_ptr<oci::Session> late;
+  ASSERT_TRUE(run->Fork(late).ok());
+  EXPECT_EQ(Amounts(*early), "100/0");
+  EXPECT_EQ(Amounts(*late), "100/0");
+  // A forked session is as read-only as the logon.
+  EXPECT_EQ(Values(*late, "DELETE FROM acct_a")[0].substr(0, 4), "1031");
+
+  ASSERT_TRUE(run->Logoff().ok());
+  EXPECT_EQ(Shell(kMove), 0);
+  EXPECT_EQ(Amounts(*late), "60/40");
+}
+
+// In WAL mode a reader holds no writer back: the run is told, and its sessions still read.
+TEST_F(SqliteFileRun, AFileInWalModeHasNoSnapshot) {
+  ASSERT_EQ(Shell("PRAGMA journal_mode=WAL"), 0);
+  auto run = Run();
+  oci::Status begun = run->BeginSnapshot();
+  EXPECT_EQ(begun.code, oci::kOraUnimplemented);
+  EXPECT_NE(begun.detail.find("WAL mode"), std::string::npos) << begun.detail;
+  std::unique_ptr<oci::Session> worker;
+  ASSERT_TRUE(run->Fork(worker).ok());
+  EXPECT_EQ(Shell(kMove), 0);
+  EXPECT_EQ(Amounts(*worker), "60/40");
+}
+
+TEST_F(SqliteFileRun, RowidRangesReadBackAsOnePlainSelect) {
+  // Rowids below zero, with gaps, and one at the top of their range; a column that takes the
+  // name rowid, with values in the opposite order; tables that are read whole.
+  ASSERT_EQ(Shell("CREATE TABLE sparse(id INTEGER);"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                  " INSERT INTO sparse(rowid, id) SELECT i * 3 - 1500, i FROM n;"
+                  "DELETE FROM sparse WHERE id % 7 = 0;"
+                  "INSERT INTO sparse(rowid, id) VALUES (9223372036854775807, 0);"
+                  "CREATE TABLE shadow(id INTEGER, rowid INTEGER);"
+                  "INSERT INTO shadow SELECT id, 4000 - id FROM sparse WHERE id > 0;"
+                  "CREATE TABLE hidden(id, rowid, oid, _rowid_);"
+                  "INSERT INTO hidden SELECT id, 1, 2, 3 FROM sparse;"
+                  "CREATE TABLE norowid(id INTEGER PRIMARY KEY) WITHOUT ROWID;"
+                  "INSERT INTO norowid SELECT id FROM sparse;"
+                  "CREATE VIEW sparse_view AS SELECT id FROM sparse;"
+                  "CREATE TABLE empty(id INTEGER)"),
+            0);
+  auto session = Run();
+  for (const char* table : {"sparse", "shadow"}) {
+    const std::string select = std::string("SELECT id FROM ") + table + " WHERE id > 10";
+    const std::vector<std::string> whole = Values(*session, select);
+    ASSERT_GT(whole.size(), 2000u) << table;
+    for (int pieces : {1, 2, 3, 8, 64}) {
+      SCOPED_TRACE(std::string(table) + " in " + std::to_string(pieces));
+      std::vector<std::string> conditions;
+      oci::Status status = session->Ranges(table, pieces, conditions);
+      ASSERT_TRUE(status.ok()) << status.detail;
+      ASSERT_LE(conditions.size(), static_cast<std::size_t>(pieces));
+      if (pieces > 1) {
+        EXPECT_GT(conditions.size(), 1u);
+      }
+      std::vector<std::string> joined;
+      for (const std::string& condition : conditions) {
+        std::vector<std::string> part =
+            Values(*session, condition.empty() ? select : select + " AND " + condition);
+        joined.insert(joined.end(), part.begin(), part.end());
+      }
+      EXPECT_EQ(joined, whole);
+    }
+  }
+  for (const char* table : {"hidden", "norowid", "sparse_view", "empty"}) {
+    std::vector<std::string> conditions;
+    oci::Status status = session->Ranges(table, 4, conditions);
+    EXPECT_TRUE(status.ok()) << table << ": " << status.detail;
+    EXPECT_EQ(conditions, std::vector<std::string>{""}) << table;
+  }
+  std::vector<std::string> conditions;
+  EXPECT_EQ(session->Ranges("missing", 4, conditions).code, oci::kOraNoSuchTable);
 }
 
 TEST_F(SqliteFile, AFileThatIsNoDatabaseFailsTheLogonOnce) {
