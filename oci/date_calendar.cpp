@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <utility>
 
@@ -186,11 +186,25 @@ OracleDate FromGregorianJulianDay(std::int64_t julianDay) {
   return date;
 }
 
+// Written without printf: a script for a database without TO_DATE holds one for every date.
 std::string StorageText(const OracleDate& date) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%s%04d-%02d-%02d %02d:%02d:%02d", date.year < 0 ? "-" : "",
-                std::abs(date.year), date.month, date.day, date.hour, date.minute, date.second);
-  return buffer;
+  char buffer[40];
+  char* end = buffer;
+  auto put = [&end](int value, int width) {
+    char digits[12];
+    char* last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto count = last - digits; count < width; ++count) *end++ = '0';
+    end = std::copy(digits, last, end);
+  };
+  if (date.year < 0) *end++ = '-';
+  put(std::abs(date.year), 4);
+  for (auto [separator, value] :
+       {std::pair{'-', date.month}, std::pair{'-', date.day}, std::pair{' ', date.hour},
+        std::pair{':', date.minute}, std::pair{':', date.second}}) {
+    *end++ = separator;
+    put(value, 2);
+  }
+  return std::string(buffer, end);
 }
 
 Status ParseStorageText(std::string_view text, OracleDate& date) {
