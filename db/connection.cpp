@@ -201,10 +201,9 @@ DbConnection::~DbConnection() {
   if (connected_) oci::ologof(&logonArea_);
 }
 
-bool DbConnection::Fork() {
+bool DbConnection::Fork(DbConnection* parent) {
   if (connected_) oci::ologof(&logonArea_);
-  DbConnection* current = DbCurrentConnection();
-  connected_ = oci::ofork(&logonArea_, current ? current->LogonArea() : &g_logonArea) == 0;
+  connected_ = oci::ofork(&logonArea_, parent ? parent->LogonArea() : &g_logonArea) == 0;
   // A database that gives no second session is no failure: the caller reads with one.
   if (connected_ || logonArea_.returnCode == oci::kOraUnimplemented) return connected_;
   // The text is looked up through the worker's own area, where the failure is recorded, and

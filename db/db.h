@@ -64,6 +64,10 @@ bool DbTableRanges(const char* tableName, int pieces, std::vector<std::string>& 
 
 // ---- Connections of worker threads ----
 
+class DbConnection;
+// The calling thread's connection for the scope: null, the process's logon.
+DbConnection* DbCurrentConnection();
+
 // A logon of its own for a thread that works beside the main one: a worker of a run that
 // reads with several sessions at once. While a thread uses one (DbConnectionScope), every
 // Db* call of that thread acts on it instead of the process's logon above, and the messages
@@ -75,10 +79,11 @@ class DbConnection {
   DbConnection(const DbConnection&) = delete;
   DbConnection& operator=(const DbConnection&) = delete;
 
-  // Logs on as a second session of the calling thread's logon, in its snapshot when one was
-  // begun, without asking for the password again. Called on that logon's thread; a failure
-  // is reported there, but for 3001 (LogonArea()->returnCode): no second session to give.
-  bool Fork();
+  // Logs on as a second session of parent (the calling thread's logon by default), in its
+  // snapshot when one was begun, without asking for the password again. A failure is
+  // reported on the calling thread, but for 3001 (LogonArea()->returnCode): no second
+  // session to give. Several threads may fork one parent at once while it is otherwise idle.
+  bool Fork(DbConnection* parent = DbCurrentConnection());
   bool IsConnected() const { return connected_; }
   // What was shown while this was a thread's connection, in order, taken out of it.
   std::vector<std::string> TakeMessages();
@@ -98,9 +103,6 @@ class DbConnection {
   std::vector<std::string> messages_;  // shown and not yet taken
   std::uint64_t messageCount_ = 0;     // shown since the connection was made
 };
-
-// The calling thread's connection for the scope: null, the process's logon.
-DbConnection* DbCurrentConnection();
 
 class DbConnectionScope {
  public:

@@ -421,9 +421,9 @@ struct TablePart {
   std::vector<std::string> messages;  // shown on the table's thread, in the parts' order
 };
 
+// On the part's own thread, with its connection in scope.
 void ReadPart(TablePart& part, const ExportJob& job, const FormatEntry& format,
               const std::string& quotedTable, std::int32_t count, const NameRules& rules) {
-  DbConnectionScope scope(part.connection);
   ExportJob partJob = job;
   // A line comment ending the user's condition ends with its line.
   partJob.whereClause = job.whereClause.empty()
@@ -436,7 +436,6 @@ void ReadPart(TablePart& part, const ExportJob& job, const FormatEntry& format,
   OutputBuffer discarded;
   writer->Begin(head, discarded);
   part.written = WriteRows(partJob, select, part.columns.data(), count, *writer, part.file.out());
-  part.messages = part.connection.TakeMessages();
 }
 
 }  // namespace
@@ -464,23 +463,37 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
     auto part = std::make_unique<TablePart>();
     part->condition = range;
     part->columns.assign(columns, columns + count);
-    if (!part->connection.Fork() || !part->file.Open(job.outputFolder, fileName)) {
-      if (!part->file.failure().empty()) DbShowMessage(part->file.failure());
+    if (!part->file.Open(job.outputFolder, fileName)) {
+      DbShowMessage(part->file.failure());
       break;
     }
     parts.push_back(std::move(part));
   }
   if (!watch.failed()) {
+    DbConnection* table = DbCurrentConnection();  // idle while the parts fork it
     for (auto& part : parts) {
       TablePart& mine = *part;
-      part->thread = std::thread([&mine, &job, format, &quotedTable, count, &rules] {
-        ReadPart(mine, job, *format, quotedTable, count, rules);
+      // Each part logs on on its own thread: a logon costs the server some milliseconds,
+      // which the parts spend side by side instead of one after another.
+      part->thread = std::thread([&mine, table, &job, format, &quotedTable, count, &rules] {
+        DbConnectionScope scope(mine.connection);
+        if (mine.connection.Fork(table)) {
+          ReadPart(mine, job, *format, quotedTable, count, rules);
+        } else if (mine.connection.LogonArea()->returnCode == oci::kOraUnimplemented) {
+          // Left unreported by Fork, but a range that nobody reads fails the table.
+          DbReportError(mine.connection.LogonArea());
+        }
+        mine.messages = mine.connection.TakeMessages();
       });
     }
   }
   for (auto& part : parts) {
     if (part->thread.joinable()) part->thread.join();
-    for (const std::string& text : part->messages) DbShowMessage(text);
+    // Once a part has failed the table, the others' failures (the same refused logon, as a
+    // rule) would only repeat it.
+    if (!watch.failed()) {
+      for (const std::string& text : part->messages) DbShowMessage(text);
+    }
     result.rows += part->written.rows;
     result.cancelled = result.cancelled || part->written.cancelled;
   }

@@ -123,7 +123,9 @@ class Session {
   virtual Status BeginSnapshot() { return Fail(kOraUnimplemented, "no snapshot for a run"); }
   // Another session of the same user on the same database, for another thread, without a
   // second password check; it reads in this session's snapshot when one was begun. A
-  // session and its statements are used by one thread at a time.
+  // session and its statements are used by one thread at a time, but for Fork itself: while
+  // the session is otherwise idle, several threads may fork it at once, so that the
+  // connections of a table's ranges are made side by side.
   virtual Status Fork(std::unique_ptr<Session>& /*worker*/) {
     return Fail(kOraUnimplemented, "no second session from a logon");
   }

@@ -475,7 +475,7 @@ int ofork(OciArea* worker, OciArea* lda) {
   std::unique_ptr<Session> session;
   Status status = Fail(kOraNotLoggedOn);
   {
-    // The parent is used by this thread alone, so it stands while its driver forks it.
+    // The parent is otherwise idle while its driver forks it, here or on other threads.
     Registry& registry = TheRegistry();
     std::unique_lock lock(registry.mutex);
     Logon* parent = lda ? FindLogon(registry, lda) : nullptr;

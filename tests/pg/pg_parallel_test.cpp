@@ -392,4 +392,23 @@ TEST_F(PgParallelRun, AWorkerWhoseSessionIsKilledFailsItsTableAlone) {
   oci::Admin("DROP VIEW par.slow; DROP TABLE par.quick, par.quick2");
 }
 
+// The server gives the role fewer sessions than the ranges of a large table ask for: the
+// table fails with one report of the refused logon, and leaves neither file nor part.
+TEST_F(PgParallelRun, ARangeWhoseSessionIsRefusedFailsItsTableWithOneReport) {
+  oci::Admin(
+      "BEGIN; SELECT pg_advisory_xact_lock(hashtext('morlin_parallel'));"
+      "DO $$ BEGIN CREATE ROLE morlin_few LOGIN PASSWORD 'few-secret' CONNECTION LIMIT 4;"
+      " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+      "GRANT USAGE ON SCHEMA par TO morlin_few; DROP TABLE IF EXISTS par.wide;"
+      "CREATE TABLE par.wide AS SELECT g AS id FROM generate_series(1, 150000) g;"
+      "GRANT SELECT ON par.wide TO morlin_few; COMMIT");
+  Logon("morlin_few", "few-secret");
+  ExportRun run = Run("refused", 8, {"par.wide"});
+  EXPECT_EQ(run.failed, 1);
+  ASSERT_EQ(messages.size(), 1u) << AllMessages();
+  EXPECT_NE(messages[0].find("too many connections"), std::string::npos) << messages[0];
+  EXPECT_TRUE(fs::is_empty(folder / "refused"));
+  oci::Admin("DROP TABLE par.wide");
+}
+
 }  // namespace
