@@ -16,10 +16,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -33,6 +35,9 @@ constexpr std::int64_t kRowsBetweenCancelChecks = 256;
 // Below this many rows a table is read in one piece: more sessions would cost more than the
 // reading they share.
 constexpr std::int32_t kRowsWorthSplitting = 100000;
+// Ranges for each session of a table read in ranges: the parts done join the table's file
+// (a copy of their bytes) while the later ones are still read.
+constexpr int kRangesPerReader = 4;
 
 // No define buffer is larger than this, whatever size describe gives (a PostgreSQL
 // char(10485760) says 40 MB): a longer value is read whole in pieces after its fetch, so
@@ -409,45 +414,108 @@ RowsWritten WriteRows(ExportJob& job, const std::string& select, ColumnInfo* col
   return written;
 }
 
-// One range of a table read in ranges, by a session and a thread of its own, into a part
-// file of its own.
-struct TablePart {
+// One range of a table read in ranges, into a part file of its own.
+struct TableRange {
   std::string condition;  // the range, beside the user's condition
-  DbConnection connection;
   OutputFile file;
-  std::vector<ColumnInfo> columns;  // the part's own fetch buffers
-  std::thread thread;
   RowsWritten written;
-  std::vector<std::string> messages;  // shown on the table's thread, in the parts' order
+  std::vector<std::string> messages;  // shown on the table's thread, in the ranges' order
+  bool done = false;                  // under the queue's mutex
 };
 
-// On the part's own thread, with its connection in scope.
-void ReadPart(TablePart& part, const ExportJob& job, const FormatEntry& format,
-              const std::string& quotedTable, std::int32_t count, const NameRules& rules) {
-  ExportJob partJob = job;
+// The ranges in their order, taken one after another by the readers.
+struct RangeQueue {
+  std::vector<std::unique_ptr<TableRange>> ranges;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;  // the first range no reader has taken
+  bool stop = false;     // the table has failed or was cancelled: no range is taken any more
+
+  void Stop() {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+};
+
+// A session of its own on a thread of its own, reading one range after another.
+struct RangeReader {
+  DbConnection connection;
+  std::vector<ColumnInfo> columns;  // the reader's own fetch buffers
+  std::thread thread;
+};
+
+// What every range of the table shares.
+struct RangeWork {
+  const ExportJob& job;
+  const FormatEntry& format;
+  const std::string& fileName;
+  const std::string& quotedTable;
+  std::int32_t count;
+  const NameRules& rules;
+};
+
+// One range into its part, on its reader's thread, with the reader's connection in scope.
+void ReadRange(TableRange& range, RangeReader& reader, const RangeWork& work) {
+  if (!range.file.Open(work.job.outputFolder, work.fileName)) {
+    DbShowMessage(range.file.failure());
+    return;
+  }
+  ExportJob rangeJob = work.job;
   // A line comment ending the user's condition ends with its line.
-  partJob.whereClause = job.whereClause.empty()
-                            ? part.condition
-                            : "(" + job.whereClause + "\n) AND " + part.condition;
-  std::string select = BuildSelect(partJob, quotedTable, part.columns.data(), count, rules);
-  std::unique_ptr<TableWriter> writer = format.makeWriter();
-  const TableHead head{partJob, quotedTable, select, part.columns.data(), count, rules};
+  rangeJob.whereClause = work.job.whereClause.empty()
+                             ? range.condition
+                             : "(" + work.job.whereClause + "\n) AND " + range.condition;
+  ColumnInfo* columns = reader.columns.data();
+  std::string select = BuildSelect(rangeJob, work.quotedTable, columns, work.count, work.rules);
+  std::unique_ptr<TableWriter> writer = work.format.makeWriter();
+  const TableHead head{rangeJob, work.quotedTable, select, columns, work.count, work.rules};
   // The head goes into the table's file alone; the writer only learns the table here.
   OutputBuffer discarded;
   writer->Begin(head, discarded);
-  part.written = WriteRows(partJob, select, part.columns.data(), count, *writer, part.file.out());
+  range.written = WriteRows(rangeJob, select, columns, work.count, *writer, range.file.out());
+}
+
+// A reader's thread: its logon, made beside the other readers' (a logon costs the server
+// some milliseconds), then ranges until none is left or the table stops. A reader without a
+// session takes one range to carry its report, which fails the table.
+void ReadRanges(RangeReader& reader, DbConnection* table, RangeQueue& queue,
+                const RangeWork& work) {
+  DbConnectionScope scope(reader.connection);
+  const bool connected = reader.connection.Fork(table);
+  if (!connected && reader.connection.LogonArea()->returnCode == oci::kOraUnimplemented) {
+    // Left unreported by Fork, but a range that nobody reads fails the table.
+    DbReportError(reader.connection.LogonArea());
+  }
+  for (;;) {
+    TableRange* range = nullptr;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.stop || queue.next == queue.ranges.size()) return;
+      range = queue.ranges[queue.next++].get();
+    }
+    MessageWatch watch;
+    if (connected) ReadRange(*range, reader, work);
+    const bool stopped = !connected || watch.failed() || range->written.cancelled;
+    std::lock_guard lock(queue.mutex);
+    range->messages = reader.connection.TakeMessages();
+    range->done = true;
+    queue.stop = queue.stop || stopped;
+    queue.changed.notify_all();
+  }
 }
 
 }  // namespace
 
 namespace {
 
-// The table's file from ranges read at once, each into a part of its own, joined in their
-// order between the head and the tail: the file that one select writes.
+// The table's file from ranges read at once by several readers, each range into a part of
+// its own, joined in their order between the head and the tail: the file that one select
+// writes. There are more ranges than readers, so that the parts done join the file while
+// the later ones are still read.
 TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
                                 const std::string& select, const std::string& quotedTable,
                                 ColumnInfo* columns, std::int32_t count, const NameRules& rules,
-                                const std::vector<std::string>& ranges) {
+                                const std::vector<std::string>& conditions, int readerCount) {
   TableResult result;
   MessageWatch watch;
   result.path = PathInFolder(job.outputFolder, fileName);
@@ -458,59 +526,52 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
     DbShowMessage(file.failure());
     return result;
   }
-  std::vector<std::unique_ptr<TablePart>> parts;
-  for (const std::string& range : ranges) {
-    auto part = std::make_unique<TablePart>();
-    part->condition = range;
-    part->columns.assign(columns, columns + count);
-    if (!part->file.Open(job.outputFolder, fileName)) {
-      DbShowMessage(part->file.failure());
-      break;
-    }
-    parts.push_back(std::move(part));
+  RangeQueue queue;
+  for (const std::string& condition : conditions) {
+    queue.ranges.push_back(std::make_unique<TableRange>());
+    queue.ranges.back()->condition = condition;
   }
-  if (!watch.failed()) {
-    DbConnection* table = DbCurrentConnection();  // idle while the parts fork it
-    for (auto& part : parts) {
-      TablePart& mine = *part;
-      // Each part logs on on its own thread: a logon costs the server some milliseconds,
-      // which the parts spend side by side instead of one after another.
-      part->thread = std::thread([&mine, table, &job, format, &quotedTable, count, &rules] {
-        DbConnectionScope scope(mine.connection);
-        if (mine.connection.Fork(table)) {
-          ReadPart(mine, job, *format, quotedTable, count, rules);
-        } else if (mine.connection.LogonArea()->returnCode == oci::kOraUnimplemented) {
-          // Left unreported by Fork, but a range that nobody reads fails the table.
-          DbReportError(mine.connection.LogonArea());
-        }
-        mine.messages = mine.connection.TakeMessages();
-      });
-    }
-  }
-  for (auto& part : parts) {
-    if (part->thread.joinable()) part->thread.join();
-    // Once a part has failed the table, the others' failures (the same refused logon, as a
-    // rule) would only repeat it.
-    if (!watch.failed()) {
-      for (const std::string& text : part->messages) DbShowMessage(text);
-    }
-    result.rows += part->written.rows;
-    result.cancelled = result.cancelled || part->written.cancelled;
+  const RangeWork work{job, *format, fileName, quotedTable, count, rules};
+  DbConnection* table = DbCurrentConnection();  // idle while the readers fork it
+  std::vector<std::unique_ptr<RangeReader>> readers;
+  for (int i = 0; i < readerCount; ++i) {
+    readers.push_back(std::make_unique<RangeReader>());
+    RangeReader& reader = *readers.back();
+    reader.columns.assign(columns, columns + count);
+    reader.thread =
+        std::thread([&reader, table, &queue, &work] { ReadRanges(reader, table, queue, work); });
   }
 
   OutputBuffer& out = file.out();
   std::unique_ptr<TableWriter> writer = format->makeWriter();
   const TableHead head{job, quotedTable, select, columns, count, rules};
   writer->Begin(head, out);
-  for (auto& part : parts) {
-    if (watch.failed() || result.cancelled) break;
-    if (!part->file.AppendTo(file) && !part->file.failure().empty()) {
-      DbShowMessage(part->file.failure());
+  for (std::size_t i = 0; i < queue.ranges.size(); ++i) {
+    TableRange& range = *queue.ranges[i];
+    {
+      std::unique_lock lock(queue.mutex);
+      queue.changed.wait(lock, [&] { return range.done || (queue.stop && i >= queue.next); });
+      if (!range.done) break;  // the table stopped before any reader took it
     }
-    part->file.Abandon();
+    // Once a range has failed the table, the others' failures (the same refused logon, as
+    // a rule) would only repeat it.
+    if (!watch.failed()) {
+      for (const std::string& text : range.messages) DbShowMessage(text);
+    }
+    result.rows += range.written.rows;
+    result.cancelled = result.cancelled || range.written.cancelled;
+    if (!watch.failed() && !result.cancelled && !range.file.AppendTo(file) &&
+        !range.file.failure().empty()) {
+      DbShowMessage(range.file.failure());
+    }
+    range.file.Abandon();
+    if (watch.failed() || result.cancelled) break;
   }
+  queue.Stop();
+  for (auto& reader : readers) reader->thread.join();
+  readers.clear();
+  queue.ranges.clear();  // every part removed, also after a failure
   writer->End(out);
-  parts.clear();  // every part removed, also after a failure
   if (watch.failed() || result.cancelled) {
     file.Abandon();
     return result;
@@ -602,9 +663,12 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem) {
   std::vector<std::string> ranges;
   if (job.pieces > 1 && !isQuery && !oneStream && job.orderByClause.empty() &&
       job.whereClause.empty() && job.rowCount >= kRowsWorthSplitting &&
-      DbTableRanges(quotedTable.c_str(), job.pieces, ranges) && ranges.size() > 1) {
-    TableResult split = WriteSplitTableFile(job, PatternFileName(job, fileStem, 0), select,
-                                            quotedTable, columns.data(), count, rules, ranges);
+      DbTableRanges(quotedTable.c_str(), job.pieces * kRangesPerReader, ranges) &&
+      ranges.size() > 1) {
+    const int readers = std::min<int>(job.pieces, static_cast<int>(ranges.size()));
+    TableResult split =
+        WriteSplitTableFile(job, PatternFileName(job, fileStem, 0), select, quotedTable,
+                            columns.data(), count, rules, ranges, readers);
     split.table = job.tableName;
     return split;
   }
