@@ -454,8 +454,8 @@ struct RangeWork {
   const NameRules& rules;
 };
 
-// One range into its part, on its reader's thread, with the reader's connection in scope.
-void ReadRange(TableRange& range, RangeReader& reader, const RangeWork& work) {
+// One range into its part, with the calling thread's connection in scope.
+void ReadRange(TableRange& range, ColumnInfo* columns, const RangeWork& work) {
   if (!range.file.Open(work.job.outputFolder, work.fileName)) {
     DbShowMessage(range.file.failure());
     return;
@@ -465,7 +465,6 @@ void ReadRange(TableRange& range, RangeReader& reader, const RangeWork& work) {
   rangeJob.whereClause = work.job.whereClause.empty()
                              ? range.condition
                              : "(" + work.job.whereClause + "\n) AND " + range.condition;
-  ColumnInfo* columns = reader.columns.data();
   std::string select = BuildSelect(rangeJob, work.quotedTable, columns, work.count, work.rules);
   std::unique_ptr<TableWriter> writer = work.format.makeWriter();
   const TableHead head{rangeJob, work.quotedTable, select, columns, work.count, work.rules};
@@ -475,32 +474,37 @@ void ReadRange(TableRange& range, RangeReader& reader, const RangeWork& work) {
   range.written = WriteRows(rangeJob, select, columns, work.count, *writer, range.file.out());
 }
 
+// Takes the next range and reads it on the calling thread, whose connection is in scope.
+// The messages are kept for the range from keep, or stay shown where keep is null. False
+// when no range is left or the table has stopped.
+bool ReadNextRange(RangeQueue& queue, const RangeWork& work, ColumnInfo* columns,
+                   DbConnection* keep) {
+  TableRange* range = nullptr;
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.stop || queue.next == queue.ranges.size()) return false;
+    range = queue.ranges[queue.next++].get();
+  }
+  MessageWatch watch;
+  ReadRange(*range, columns, work);
+  const bool stopped = watch.failed() || range->written.cancelled;
+  std::lock_guard lock(queue.mutex);
+  if (keep != nullptr) range->messages = keep->TakeMessages();
+  range->done = true;
+  queue.stop = queue.stop || stopped;
+  queue.changed.notify_all();
+  return true;
+}
+
 // A reader's thread: its logon, made beside the other readers' (a logon costs the server
-// some milliseconds), then ranges until none is left or the table stops. A reader without a
-// session takes one range to carry its report, which fails the table.
+// some milliseconds), then ranges until none is left or the table stops. A reader that gets
+// no session (a server's connection limit, say) reads nothing, and the table's own session
+// and the other readers read its share.
 void ReadRanges(RangeReader& reader, DbConnection* table, RangeQueue& queue,
                 const RangeWork& work) {
   DbConnectionScope scope(reader.connection);
-  const bool connected = reader.connection.Fork(table);
-  if (!connected && reader.connection.LogonArea()->returnCode == oci::kOraUnimplemented) {
-    // Left unreported by Fork, but a range that nobody reads fails the table.
-    DbReportError(reader.connection.LogonArea());
-  }
-  for (;;) {
-    TableRange* range = nullptr;
-    {
-      std::lock_guard lock(queue.mutex);
-      if (queue.stop || queue.next == queue.ranges.size()) return;
-      range = queue.ranges[queue.next++].get();
-    }
-    MessageWatch watch;
-    if (connected) ReadRange(*range, reader, work);
-    const bool stopped = !connected || watch.failed() || range->written.cancelled;
-    std::lock_guard lock(queue.mutex);
-    range->messages = reader.connection.TakeMessages();
-    range->done = true;
-    queue.stop = queue.stop || stopped;
-    queue.changed.notify_all();
+  if (!reader.connection.Fork(table)) return;
+  while (ReadNextRange(queue, work, reader.columns.data(), &reader.connection)) {
   }
 }
 
@@ -508,10 +512,10 @@ void ReadRanges(RangeReader& reader, DbConnection* table, RangeQueue& queue,
 
 namespace {
 
-// The table's file from ranges read at once by several readers, each range into a part of
-// its own, joined in their order between the head and the tail: the file that one select
-// writes. There are more ranges than readers, so that the parts done join the file while
-// the later ones are still read.
+// The table's file from ranges read at once by the table's own session and readerCount
+// more, each range into a part of its own, joined in their order between the head and the
+// tail: the file that one select writes. There are more ranges than sessions, so that the
+// parts done join the file while the later ones are still read.
 TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
                                 const std::string& select, const std::string& quotedTable,
                                 ColumnInfo* columns, std::int32_t count, const NameRules& rules,
@@ -546,15 +550,25 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
   std::unique_ptr<TableWriter> writer = format->makeWriter();
   const TableHead head{job, quotedTable, select, columns, count, rules};
   writer->Begin(head, out);
+  std::vector<ColumnInfo> own(columns, columns + count);  // the table's session's buffers
   for (std::size_t i = 0; i < queue.ranges.size(); ++i) {
     TableRange& range = *queue.ranges[i];
     {
       std::unique_lock lock(queue.mutex);
-      queue.changed.wait(lock, [&] { return range.done || (queue.stop && i >= queue.next); });
-      if (!range.done) break;  // the table stopped before any reader took it
+      // Until its turn's range is read, the table's session reads one of those left.
+      while (!range.done && !(queue.stop && i >= queue.next)) {
+        if (!queue.stop && queue.next < queue.ranges.size()) {
+          lock.unlock();
+          ReadNextRange(queue, work, own.data(), nullptr);
+          lock.lock();
+        } else {
+          queue.changed.wait(lock);
+        }
+      }
+      if (!range.done) break;  // the table stopped before any session took it
     }
-    // Once a range has failed the table, the others' failures (the same refused logon, as
-    // a rule) would only repeat it.
+    // Once a range has failed the table, the others' failures (the same lost server, as a
+    // rule) would only repeat it.
     if (!watch.failed()) {
       for (const std::string& text : range.messages) DbShowMessage(text);
     }
@@ -665,7 +679,8 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem) {
       job.whereClause.empty() && job.rowCount >= kRowsWorthSplitting &&
       DbTableRanges(quotedTable.c_str(), job.pieces * kRangesPerReader, ranges) &&
       ranges.size() > 1) {
-    const int readers = std::min<int>(job.pieces, static_cast<int>(ranges.size()));
+    // The table's own session reads too: a run of N jobs keeps to N sessions.
+    const int readers = std::min<int>(job.pieces, static_cast<int>(ranges.size())) - 1;
     TableResult split =
         WriteSplitTableFile(job, PatternFileName(job, fileStem, 0), select, quotedTable,
                             columns.data(), count, rules, ranges, readers);

@@ -393,8 +393,8 @@ TEST_F(PgParallelRun, AWorkerWhoseSessionIsKilledFailsItsTableAlone) {
 }
 
 // The server gives the role fewer sessions than the ranges of a large table ask for: the
-// table fails with one report of the refused logon, and leaves neither file nor part.
-TEST_F(PgParallelRun, ARangeWhoseSessionIsRefusedFailsItsTableWithOneReport) {
+// sessions it gives read the ranges of those refused, and the file is that of --jobs 1.
+TEST_F(PgParallelRun, ATableReadInRangesMakesDoWithTheSessionsTheServerGives) {
   oci::Admin(
       "BEGIN; SELECT pg_advisory_xact_lock(hashtext('morlin_parallel'));"
       "DO $$ BEGIN CREATE ROLE morlin_few LOGIN PASSWORD 'few-secret' CONNECTION LIMIT 4;"
@@ -403,11 +403,14 @@ TEST_F(PgParallelRun, ARangeWhoseSessionIsRefusedFailsItsTableWithOneReport) {
       "CREATE TABLE par.wide AS SELECT g AS id FROM generate_series(1, 150000) g;"
       "GRANT SELECT ON par.wide TO morlin_few; COMMIT");
   Logon("morlin_few", "few-secret");
-  ExportRun run = Run("refused", 8, {"par.wide"});
-  EXPECT_EQ(run.failed, 1);
-  ASSERT_EQ(messages.size(), 1u) << AllMessages();
-  EXPECT_NE(messages[0].find("too many connections"), std::string::npos) << messages[0];
-  EXPECT_TRUE(fs::is_empty(folder / "refused"));
+  ExportRun one = Run("one", 1, {"par.wide"});
+  ExportRun many = Run("many", 8, {"par.wide"});
+  ASSERT_EQ(one.failed + many.failed, 0) << AllMessages();
+  EXPECT_TRUE(messages.empty()) << AllMessages();
+  EXPECT_EQ(many.tables[0].rows, 150000);
+  EXPECT_TRUE(ReadFile(many.tables[0].path) == ReadFile(one.tables[0].path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "many"), fs::directory_iterator()), 1)
+      << "the file alone, no part left";
   oci::Admin("DROP TABLE par.wide");
 }
 
