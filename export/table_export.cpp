@@ -430,6 +430,7 @@ struct RangeQueue {
   std::condition_variable changed;
   std::size_t next = 0;  // the first range no reader has taken
   bool stop = false;     // the table has failed or was cancelled: no range is taken any more
+  int forking = 0;       // readers still logging on from the table's session
 
   void Stop() {
     std::lock_guard lock(mutex);
@@ -503,7 +504,13 @@ bool ReadNextRange(RangeQueue& queue, const RangeWork& work, ColumnInfo* columns
 void ReadRanges(RangeReader& reader, DbConnection* table, RangeQueue& queue,
                 const RangeWork& work) {
   DbConnectionScope scope(reader.connection);
-  if (!reader.connection.Fork(table)) return;
+  const bool forked = reader.connection.Fork(table);
+  {
+    std::lock_guard lock(queue.mutex);
+    --queue.forking;
+    queue.changed.notify_all();
+  }
+  if (!forked) return;
   while (ReadNextRange(queue, work, reader.columns.data(), &reader.connection)) {
   }
 }
@@ -537,6 +544,7 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
   }
   const RangeWork work{job, *format, fileName, quotedTable, count, rules};
   DbConnection* table = DbCurrentConnection();  // idle while the readers fork it
+  queue.forking = readerCount;
   std::vector<std::unique_ptr<RangeReader>> readers;
   for (int i = 0; i < readerCount; ++i) {
     readers.push_back(std::make_unique<RangeReader>());
@@ -555,9 +563,10 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
     TableRange& range = *queue.ranges[i];
     {
       std::unique_lock lock(queue.mutex);
-      // Until its turn's range is read, the table's session reads one of those left.
+      // Until its turn's range is read, the table's session reads one of those left, once
+      // no reader is forking it any more.
       while (!range.done && !(queue.stop && i >= queue.next)) {
-        if (!queue.stop && queue.next < queue.ranges.size()) {
+        if (queue.forking == 0 && !queue.stop && queue.next < queue.ranges.size()) {
           lock.unlock();
           ReadNextRange(queue, work, own.data(), nullptr);
           lock.lock();
