@@ -45,13 +45,21 @@ struct Sync {
   std::size_t finished = 0;  // workers done, told of or not
 };
 
-void RunTask(TableTask& task, Sync& sync) {
+// On the table's own thread, which logs on beside the others' (a logon costs the server some
+// milliseconds) from the run's session, idle but for these forks.
+void RunTask(TableTask& task, DbConnection& leader, Sync& sync) {
   {
     DbConnectionScope scope(*task.connection);
-    auto begun = std::chrono::steady_clock::now();
-    task.result = ExportClaimedTable(task.job, task.fileName);
-    task.result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    if (task.connection->Fork(&leader)) {
+      auto begun = std::chrono::steady_clock::now();
+      task.result = ExportClaimedTable(task.job, task.fileName);
+      task.result.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    } else {
+      const ExportJob& job = task.job;
+      task.result.path =
+          PathInFolder(job.outputFolder, PatternFileName(job, task.fileName, job.splits() ? 1 : 0));
+    }
     task.messages = task.connection->TakeMessages();
   }
   task.connection.reset();  // logged off here, beside the others
@@ -84,6 +92,15 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
   }
 
   const std::size_t count = job.tableNames.size();
+  {
+    // The run's session reads every table's schema before any worker logs on: in the local
+    // database that is what holds a schema at the snapshot's state for the workers.
+    DbConnectionScope scope(leader);
+    std::vector<std::string> unused;
+    for (const std::string& table : job.tableNames) {
+      DbTableRanges(QuoteTableName(table, SessionNameRules()).c_str(), 1, unused);
+    }
+  }
   // The sessions go to tables first; what is left over splits a large table in ranges.
   std::int32_t pieces = std::max<std::int32_t>(
       1, job.jobs / std::max<std::int32_t>(1, std::min<std::int32_t>(job.jobs, job.tableCount())));
@@ -114,26 +131,9 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
       task->job.cancel = &stop;
       task->job.pieces = pieces;
       task->connection = std::make_unique<DbConnection>();
-      bool forked = false;
-      {
-        DbConnectionScope scope(leader);
-        // The run's session reads the table's schema first: in the local database that is
-        // what holds the schema at the snapshot's state for the workers.
-        std::vector<std::string> unused;
-        DbTableRanges(QuoteTableName(job.tableName, SessionNameRules()).c_str(), 1, unused);
-        forked = task->connection->Fork();
-        task->messages = leader.TakeMessages();
-      }
-      if (forked) {
-        TableTask& mine = *task;
-        task->thread = std::thread([&mine, &sync] { RunTask(mine, sync); });
-        ++launched;
-      } else {
-        task->result.path = PathInFolder(
-            job.outputFolder, PatternFileName(job, task->fileName, job.splits() ? 1 : 0));
-        task->connection.reset();
-        task->done = true;
-      }
+      TableTask& mine = *task;
+      task->thread = std::thread([&mine, &leader, &sync] { RunTask(mine, leader, sync); });
+      ++launched;
       tasks[started++] = std::move(task);
     }
 
