@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,11 +94,13 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
 
   const std::size_t count = job.tableNames.size();
   {
-    // The run's session reads every table's schema before any worker logs on: in the local
+    // The run's session reads a table of each schema before any worker logs on: in the local
     // database that is what holds a schema at the snapshot's state for the workers.
     DbConnectionScope scope(leader);
+    std::set<std::string> schemas;
     std::vector<std::string> unused;
     for (const std::string& table : job.tableNames) {
+      if (!schemas.insert(SplitTableName(table).schema).second) continue;
       DbTableRanges(QuoteTableName(table, SessionNameRules()).c_str(), 1, unused);
     }
   }
