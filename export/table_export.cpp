@@ -32,9 +32,6 @@ constexpr std::uint16_t kTruncated = oci::kOraTruncated;
 // A large table can be stopped within a moment; asking for each row would cost a call a row.
 constexpr std::int64_t kRowsBetweenCancelChecks = 256;
 
-// Below this many rows a table is read in one piece: more sessions would cost more than the
-// reading they share.
-constexpr std::int32_t kRowsWorthSplitting = 100000;
 // Ranges for each session of a table read in ranges: the parts done join the table's file
 // (a copy of their bytes) while the later ones are still read.
 constexpr int kRangesPerReader = 4;
@@ -87,6 +84,13 @@ std::string WhereClause(const std::string& condition) {
     clause += '\n';
   }
   return clause;
+}
+
+// The row bar's range, once the table's rows are counted.
+void SetRowRange(ExportJob& job) {
+  if (!job.rowProgress) return;
+  job.rowProgress->SetRange(0, job.rowCount);
+  job.rowProgress->SetStep(1);
 }
 
 }  // namespace
@@ -554,6 +558,16 @@ TableResult WriteSplitTableFile(ExportJob& job, const std::string& fileName,
         std::thread([&reader, table, &queue, &work] { ReadRanges(reader, table, queue, work); });
   }
 
+  // The head gives the count, which the table's session makes while the readers read, once
+  // none is forking it any more.
+  {
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return queue.forking == 0; });
+  }
+  job.rowCount = CountTableRows(quotedTable, job.whereClause);
+  SetRowRange(job);
+  if (watch.failed()) queue.Stop();
+
   OutputBuffer& out = file.out();
   std::unique_ptr<TableWriter> writer = format->makeWriter();
   const TableHead head{job, quotedTable, select, columns, count, rules};
@@ -650,14 +664,27 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem) {
   result.path =
       PathInFolder(job.outputFolder, PatternFileName(job, fileStem, job.splits() ? 1 : 0));
 
+  // A large table is read in ranges by several sessions at once, where the order of its rows
+  // is a plain scan's, which the ranges follow. A condition may lead the database to an index
+  // instead, whose order no range follows: such a table is read in one piece. So is one whose
+  // bytes must pass the writer's own hands: split by size, compressed, digested or read back.
+  // The driver judges from the table's size whether more sessions pay, so that the count,
+  // a scan of its own, is made while the ranges are read.
+  const bool oneStream =
+      job.splits() || job.compression != Compression::None || job.manifest || job.verify;
+  std::vector<std::string> ranges;
+  const bool inRanges = job.pieces > 1 && !isQuery && !oneStream && job.orderByClause.empty() &&
+                        job.whereClause.empty() &&
+                        DbTableRanges(quotedTable.c_str(), job.pieces * kRangesPerReader, ranges) &&
+                        ranges.size() > 1;
+
   // A query is exported as it stands: the run's row condition and ordering are the tables'.
   const std::string condition = isQuery ? std::string() : job.whereClause;
-  job.rowCount = CountTableRows(source, condition);
-  if (job.rowProgress) {
-    job.rowProgress->SetRange(0, job.rowCount);
-    job.rowProgress->SetStep(1);
+  if (!inRanges) {
+    job.rowCount = CountTableRows(source, condition);
+    SetRowRange(job);
+    if (watch.failed()) return result;
   }
-  if (watch.failed()) return result;
 
   std::vector<ColumnInfo> columns;
   std::int32_t count = DescribeTable(source, columns);
@@ -677,17 +704,7 @@ TableResult ExportClaimedTable(ExportJob& job, const std::string& fileStem) {
   }
   std::string select = SelectFrom(job, source, columns.data(), count, rules, condition,
                                   isQuery ? std::string() : job.orderByClause);
-  // A large table is read in ranges by several sessions at once, where the order of its rows
-  // is a plain scan's, which the ranges follow. A condition may lead the database to an index
-  // instead, whose order no range follows: such a table is read in one piece. So is one whose
-  // bytes must pass the writer's own hands: split by size, compressed, digested or read back.
-  const bool oneStream =
-      job.splits() || job.compression != Compression::None || job.manifest || job.verify;
-  std::vector<std::string> ranges;
-  if (job.pieces > 1 && !isQuery && !oneStream && job.orderByClause.empty() &&
-      job.whereClause.empty() && job.rowCount >= kRowsWorthSplitting &&
-      DbTableRanges(quotedTable.c_str(), job.pieces * kRangesPerReader, ranges) &&
-      ranges.size() > 1) {
+  if (inRanges) {
     // The table's own session reads too: a run of N jobs keeps to N sessions.
     const int readers = std::min<int>(job.pieces, static_cast<int>(ranges.size())) - 1;
     TableResult split =

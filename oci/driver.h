@@ -133,7 +133,8 @@ class Session {
   // pieces ranges, each a text for the WHERE of the table's select, ANDed with the user's
   // condition: read one after the other, the ranges give the rows in the order that one
   // plain select of the table gives them. One condition "" (the whole table) where the
-  // table cannot be split so; kOraUnimplemented where the driver splits no table.
+  // table cannot be split so, or is too small, by the driver's own measure of its size, for
+  // more sessions to pay; kOraUnimplemented where the driver splits no table.
   virtual Status Ranges(std::string_view /*table*/, int /*pieces*/,
                         std::vector<std::string>& /*conditions*/) {
     return Fail(kOraUnimplemented, "no ranges of a table");

@@ -56,7 +56,7 @@ Status RowidRanges(Session& session, std::string_view table, int pieces,
       static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
   unsigned long long count =
       std::min<unsigned long long>(static_cast<unsigned long long>(pieces), span);
-  if (pieces <= 1 || count <= 1) return Ok();
+  if (pieces <= 1 || count <= 1 || span < kRowidsWorthSplitting - 1) return Ok();
   conditions.clear();
   auto bound = [&](unsigned long long i) {
     return std::to_string(static_cast<long long>(static_cast<unsigned long long>(low) +

@@ -26,6 +26,9 @@ constexpr int kMaxBatchRows = 10000;
 constexpr std::size_t kBatchBytes = 1 << 20;   // what one FETCH should bring, roughly
 constexpr int kReadAheadRows = 128;            // rows between two reads of the next batch
 constexpr std::size_t kDateCacheSize = 20000;  // distinct dates kept per column
+// Below this many blocks (4 MiB at the usual 8 kB) a table is read in one piece: reading it
+// takes about as long as the logons of more sessions.
+constexpr long long kBlocksWorthSplitting = 512;
 
 std::string TrimmedMessage(const char* message) {
   std::string text = message ? message : "";
@@ -736,7 +739,8 @@ class PgSession : public Session {
   // Block ranges, read by TID range scans (PostgreSQL 14 and later), from the table's size
   // now: blocks added later hold no row of the snapshot but fall in the last, open range.
   // A partitioned table, a parent of others, a view and an older server give the table
-  // whole, as its children's row addresses are their own.
+  // whole, as its children's row addresses are their own; so does a table of fewer than
+  // kBlocksWorthSplitting blocks.
   Status Ranges(std::string_view table, int pieces, std::vector<std::string>& conditions) override {
     conditions.assign(1, "");
     std::string name(table);
@@ -752,7 +756,7 @@ class PgSession : public Session {
     if (std::string_view(PQgetvalue(result.get(), 0, 0)) != "t") return Ok();
     long long blocks = std::strtoll(PQgetvalue(result.get(), 0, 1), nullptr, 10);
     long long count = std::min<long long>(pieces, blocks);
-    if (count <= 1) return Ok();
+    if (count <= 1 || blocks < kBlocksWorthSplitting) return Ok();
     conditions.clear();
     auto bound = [&](long long i) { return "'(" + std::to_string(blocks * i / count) + ",0)'"; };
     for (long long i = 0; i < count; ++i) {

@@ -40,6 +40,11 @@ class Connection : public ::testing::Test {
                                            "INSERT INTO PERSON VALUES (1, 'Ann');\n"
                                            "INSERT INTO PERSON VALUES (2, 'Bo');\n"
                                            "INSERT INTO PERSON VALUES (3, 'Cy');\n"
+                                           // rowids enough to be worth reading in ranges
+                                           "CREATE TABLE MANY (ID NUMBER);\n"
+                                           "INSERT INTO MANY (ID) WITH RECURSIVE N (I) AS "
+                                           "(SELECT 1 FROM DUAL UNION ALL SELECT I + 1 FROM N "
+                                           "WHERE I < 100000) SELECT I FROM N;\n"
                                            "COMMIT;\n";
     MorlinDb("run " + database_ + " SHOP " + (folder_ / "shop.sql").string(), "shop-pw");
   }
@@ -286,7 +291,9 @@ TEST_F(Connection, ForkAndRangesWithoutALogonFailOnTheCallersThread) {
   messages_.clear();
   LogOnAsShop();
   ASSERT_TRUE(DbTableRanges("PERSON", 2, conditions));
-  EXPECT_EQ(conditions, (std::vector<std::string>{"rowid < 2", "rowid >= 2"}));
+  EXPECT_EQ(conditions, std::vector<std::string>{""}) << "too few rows to share out";
+  ASSERT_TRUE(DbTableRanges("MANY", 2, conditions));
+  EXPECT_EQ(conditions, (std::vector<std::string>{"rowid < 50000", "rowid >= 50000"}));
 }
 
 TEST(ErrorReport, NamesTheFunctionOfTheFailedCall) {

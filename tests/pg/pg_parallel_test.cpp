@@ -137,16 +137,19 @@ std::vector<std::string> Ids(Session& session, const std::string& condition) {
 
 TEST(PgRangesTest, BlockRangesReadBackAsOnePlainSelect) {
   MakeRoleAndSchema();
-  // Updates and deletes scatter the rows over the blocks, out of their id order.
+  // Updates and deletes scatter the rows over the blocks, out of their id order; the
+  // fillfactor spreads them over blocks enough to be worth reading in ranges.
   Admin(
       "DROP TABLE IF EXISTS par.ranged;"
-      "CREATE TABLE par.ranged(id int, filler text) WITH (fillfactor = 50);"
+      "CREATE TABLE par.ranged(id int, filler text) WITH (fillfactor = 10);"
       "INSERT INTO par.ranged SELECT i, repeat('x', 200) FROM generate_series(1, 5000) i;"
       "DELETE FROM par.ranged WHERE id % 7 = 0;"
       "UPDATE par.ranged SET filler = filler || 'y' WHERE id % 5 = 0;"
       "GRANT SELECT ON par.ranged TO morlin_parallel;"
       "DROP VIEW IF EXISTS par.ranged_view; CREATE VIEW par.ranged_view AS SELECT 1 AS id;"
-      "GRANT SELECT ON par.ranged_view TO morlin_parallel");
+      "DROP TABLE IF EXISTS par.ranged_small;"
+      "CREATE TABLE par.ranged_small AS SELECT g AS id FROM generate_series(1, 20000) g;"
+      "GRANT SELECT ON par.ranged_view, par.ranged_small TO morlin_parallel");
   auto session = Reader();
   std::vector<std::string> whole = Ids(*session, "");
   ASSERT_EQ(whole.size(), 5000u - 5000u / 7);
@@ -176,12 +179,16 @@ TEST(PgRangesTest, BlockRangesReadBackAsOnePlainSelect) {
     EXPECT_EQ(filtered, Ids(*session, "id > 1000"));
   }
 
+  // A view, and a table of a few blocks, which one session reads before more could log on.
+  for (const char* table : {"par.ranged_view", "par.ranged_small"}) {
+    std::vector<std::string> conditions;
+    ASSERT_TRUE(session->Ranges(table, 4, conditions).ok()) << table;
+    EXPECT_EQ(conditions, std::vector<std::string>{""}) << table;
+  }
   std::vector<std::string> conditions;
-  ASSERT_TRUE(session->Ranges("par.ranged_view", 4, conditions).ok());
-  EXPECT_EQ(conditions, std::vector<std::string>{""});
   Status missing = session->Ranges("par.no_such_table", 4, conditions);
   EXPECT_EQ(missing.code, kOraNoSuchTable);
-  Admin("DROP VIEW par.ranged_view; DROP TABLE par.ranged");
+  Admin("DROP VIEW par.ranged_view; DROP TABLE par.ranged, par.ranged_small");
 }
 
 }  // namespace
