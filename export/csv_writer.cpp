@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "oci/codes.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,21 @@ void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, 
 
 namespace {
 
+// The first control byte (below 32) of bytes from at on, or length. Values rarely hold one,
+// so eight bytes are looked at a time: a word's high bits show whether any of its bytes is
+// below 32, exactly, as a byte from 128 up has its own high bit, which ~word clears.
+std::size_t NextControlByte(const unsigned char* bytes, std::size_t at, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (; at + sizeof(std::uint64_t) <= length; at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (((word - kOnes * 32) & ~word & kHighBits) != 0) break;
+  }
+  while (at < length && bytes[at] >= 32) ++at;
+  return at;
+}
+
 void WriteClassicString(std::string_view delimiter, std::string_view text, OutputBuffer& out) {
   std::size_t length = text.size();
   while (length > 0 && text[length - 1] == ' ') --length;
@@ -73,9 +89,9 @@ void WriteClassicString(std::string_view delimiter, std::string_view text, Outpu
   Text(delimiter, out);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    // Bytes from 32 up, 128 to 255 included, go out in runs as they are.
-    if (bytes[i] >= 32) continue;
+  // Bytes from 32 up, 128 to 255 included, go out in runs as they are.
+  for (std::size_t i = NextControlByte(bytes, 0, length); i < length;
+       i = NextControlByte(bytes, i + 1, length)) {
     out.Write(text.data() + start, i - start);
     out.Write(kEscape.text[bytes[i]], kEscape.length[bytes[i]]);
     start = i + 1;

@@ -634,6 +634,11 @@ TEST(Csv, StringValues) {
       {"delimiter not doubled", "say \"hi\"", "\"", "\"say \"hi\"\""},
       {"control bytes in decimal", "a\tb\rc\nd\x01", "'", "'a\\9b\\13c\\10d\\1'"},
       {"high bytes as they are", "\x80\xff\\", "'", "'\x80\xff\\'"},
+      // values are looked at eight bytes at a time
+      {"control bytes in long values", "12345678\x1f" "abcdefg\n" "\x80\x9f\xc3\xa9\x20\x7f!?\t",
+       "'", "'12345678\\31abcdefg\\10\x80\x9f\xc3\xa9 \x7f!?\\9'"},
+      {"high bytes of a whole word", "\xe2\x82\xac\xe2\x82\xac\xff\xa0\xe2\x82\xac", "'",
+       "'\xe2\x82\xac\xe2\x82\xac\xff\xa0\xe2\x82\xac'"},
       {"long delimiter", "x", "<>", "<>x<>"},
   };
   for (const Case& c : cases) {
