@@ -205,7 +205,47 @@ std::string NumberText(long long value) {
   return text;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What databases give most of the time, a short plain decimal ("42", "-7.50", "0.25"): its
+// NUMBER text is its own digits without the fraction's trailing zeros and a lone leading
+// zero, made without the general conversion. False for any other text.
+bool ShortPlainDecimalText(std::string_view decimal, std::string& text) {
+  if (decimal.empty() || decimal.size() > kMaxDigits) return false;
+  const bool negative = decimal[0] == '-';
+  const std::size_t first = negative ? 1 : 0;
+  std::size_t pos = first;
+  while (pos < decimal.size() && IsDigit(decimal[pos])) ++pos;
+  const std::size_t integerEnd = pos;
+  if (integerEnd == first || (decimal[first] == '0' && integerEnd - first > 1)) return false;
+  std::size_t end = integerEnd;
+  if (pos < decimal.size()) {
+    if (decimal[pos] != '.') return false;
+    const std::size_t fraction = ++pos;
+    while (pos < decimal.size() && IsDigit(decimal[pos])) ++pos;
+    if (pos == fraction || pos != decimal.size()) return false;
+    end = pos;
+    while (end > fraction && decimal[end - 1] == '0') --end;
+    if (end == fraction) end = integerEnd;  // no fraction left, nor its point
+  }
+  const bool zeroInteger = integerEnd - first == 1 && decimal[first] == '0';
+  if (zeroInteger && end == integerEnd) {
+    text.assign("0");
+    return true;
+  }
+  const std::size_t start = zeroInteger ? integerEnd : first;
+  text.clear();
+  if (negative) text += '-';
+  text.append(decimal.substr(start, end - start));
+  return true;
+}
+
+}  // namespace
+
 bool NumberTextFromDecimal(std::string_view decimal, std::string& text) {
+  if (ShortPlainDecimalText(decimal, text)) return true;
   Decimal d;
   if (!ParseDecimal(decimal, d)) return false;
   text = Shape(std::move(d));
@@ -213,6 +253,7 @@ bool NumberTextFromDecimal(std::string_view decimal, std::string& text) {
 }
 
 bool NumberTextFromDatabase(std::string_view value, std::string& text) {
+  if (ShortPlainDecimalText(value, text)) return true;
   constexpr int kMaxNumberDigits = 38;
   int significant = 0;
   bool leading = true;

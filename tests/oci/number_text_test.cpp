@@ -162,6 +162,62 @@ TEST(NumberText, ShortDecimalsMatchTheGeneralConversion) {
   EXPECT_FALSE(oci::ShortDecimalText(std::numeric_limits<double>::quiet_NaN(), text));
 }
 
+// Plain decimals as databases give them take a short path; a leading blank, which the
+// general conversion alone allows, gives what that conversion makes of the same value.
+TEST(NumberText, PlainDecimalsMatchTheGeneralConversion) {
+  std::vector<std::string> values = {"0",
+                                     "-0",
+                                     "0.00",
+                                     "-0.50",
+                                     "10",
+                                     "100.000",
+                                     "0.001",
+                                     "7",
+                                     "-7.50",
+                                     "1.25",
+                                     "0.10",
+                                     "12.",
+                                     ".5",
+                                     "007",
+                                     "00.5",
+                                     "1e3",
+                                     "-",
+                                     "1.2.3",
+                                     "123456789012345678901234567890123456789",
+                                     "-.5"};
+  std::mt19937_64 random(20261222);
+  auto digits = [&](int count, bool leadingZero) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      char digit = static_cast<char>('0' + random() % 10);
+      if (i == 0 && !leadingZero && digit == '0') digit = '1';
+      text += digit;
+    }
+    return text;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    std::string value = random() % 2 ? "-" : "";
+    value += random() % 4 == 0 ? "0" : digits(1 + static_cast<int>(random() % 20), false);
+    if (random() % 3 != 0) value += "." + digits(static_cast<int>(random() % 12), true);
+    if (random() % 5 == 0) value += std::string(random() % 4, '0');
+    values.push_back(value);
+  }
+  for (const std::string& value : values) {
+    std::string general;
+    const bool number = oci::NumberTextFromDecimal(" " + value, general);
+    std::string text = "unchanged";
+    EXPECT_EQ(oci::NumberTextFromDecimal(value, text), number) << value;
+    if (number) {
+      EXPECT_EQ(text, general) << value;
+    }
+    std::string fromDatabase;
+    if (number && value.size() < 38) {
+      ASSERT_TRUE(oci::NumberTextFromDatabase(value, fromDatabase)) << value;
+      EXPECT_EQ(fromDatabase, general) << value;
+    }
+  }
+}
+
 TEST(NumberText, FromInteger) {
   EXPECT_EQ(oci::NumberText(0LL), "0");
   EXPECT_EQ(oci::NumberText(-5LL), "-5");
