@@ -257,26 +257,49 @@ void WriteSqliteString(const char* text, std::size_t length, OutputBuffer& out) 
   out.Write("' AS TEXT)", 10);
 }
 
+// Distinct dates kept for a table's script; more start the count again, so memory stays flat.
+constexpr std::size_t kDateLiteralsKept = 20000;
+
 // A date read with the job's format, as the timestamp literal of the dialects without
 // TO_DATE; the text as a string when it does not read back.
-void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length,
-                      OutputBuffer& out) {
+std::string DateLiteral(const ExportJob& job, std::string_view text) {
   oci::OracleDate date;
+  std::string_view shown = text;
   std::string stored;
-  if (!oci::ParseDate(std::string_view(text, length), job.dateFormat, oci::OracleDate{}, date)
-           .ok() ||
-      date.year < 1) {
-    WriteStandardString(text, length, out);
+  std::string literal;
+  if (oci::ParseDate(text, job.dateFormat, oci::OracleDate{}, date).ok() && date.year >= 1) {
+    stored = oci::StorageText(date);
+    shown = stored;
+    // PostgreSQL takes a timestamp into a date column too, where a bare string must match
+    // its DateStyle.
+    if (job.sqlDialect == oci::SqlDialect::Standard ||
+        job.sqlDialect == oci::SqlDialect::PostgreSql) {
+      literal = "TIMESTAMP ";
+    }
+  }
+  // Standard SQL's string: apostrophes doubled.
+  literal += '\'';
+  for (char c : shown) {
+    literal += c;
+    if (c == '\'') literal += c;
+  }
+  literal += '\'';
+  return literal;
+}
+
+void WriteDateLiteral(const ExportJob& job, const char* text, std::size_t length, OutputBuffer& out,
+                      DateLiterals* dates) {
+  std::string_view value(text, length);
+  if (dates == nullptr) {
+    out.Write(DateLiteral(job, value));
     return;
   }
-  stored = oci::StorageText(date);
-  // PostgreSQL takes a timestamp into a date column too, where a bare string must match its
-  // DateStyle.
-  if (job.sqlDialect == oci::SqlDialect::Standard ||
-      job.sqlDialect == oci::SqlDialect::PostgreSql) {
-    out.Write("TIMESTAMP ", 10);
+  auto found = dates->find(std::string(value));
+  if (found == dates->end()) {
+    if (dates->size() >= kDateLiteralsKept) dates->clear();
+    found = dates->emplace(std::string(value), DateLiteral(job, value)).first;
   }
-  WriteStandardString(stored.data(), stored.size(), out);
+  out.Write(found->second);
 }
 
 }  // namespace
@@ -454,7 +477,7 @@ StringWriter StringWriterFor(const ExportJob& job) {
 
 // The values of the fetched row, between the parentheses of its VALUES.
 void WriteValues(const ExportJob& job, StringWriter writeString, const ColumnInfo* columns,
-                 int count, OutputBuffer& out) {
+                 int count, OutputBuffer& out, DateLiterals* dates) {
   // PostgreSQL's TO_DATE drops the time of day, which the dates of other sources have.
   const bool toDate = job.sqlDialect == oci::SqlDialect::Oracle ||
                       (job.sqlDialect == oci::SqlDialect::PostgreSql && !job.target);
@@ -493,7 +516,7 @@ void WriteValues(const ExportJob& job, StringWriter writeString, const ColumnInf
           break;
         }
         if (!toDate) {
-          WriteDateLiteral(job, text, length, out);
+          WriteDateLiteral(job, text, length, out, dates);
           break;
         }
         out.Write("TO_DATE('", 9);
@@ -548,9 +571,9 @@ bool CommitsEachStatement(oci::SqlDialect dialect) {
 }  // namespace
 
 void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
-                 int count, OutputBuffer& out) {
+                 int count, OutputBuffer& out, DateLiterals* dates) {
   out.Write(insertHead);
-  WriteValues(job, StringWriterFor(job), columns, count, out);
+  WriteValues(job, StringWriterFor(job), columns, count, out, dates);
   out.Write(");", 2);
   out.Write(kLineEnd);
 }
@@ -604,6 +627,7 @@ void SqlTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
        (job->addCommit && (job->target || job->sqlDialect == oci::SqlDialect::Sqlite)));
   rowsInStatement = 0;
   rowsSinceCommit = 0;
+  dateLiterals.clear();
 
   WriteSqlHeader(*job, scriptTable, head.select, out);
   if (beginsTransactions) Text("BEGIN;\n", out);
@@ -615,7 +639,7 @@ void SqlTableWriter::Begin(const TableHead& head, OutputBuffer& out) {
 
 void SqlTableWriter::Row(const ColumnInfo* columns, std::int32_t count, OutputBuffer& out) {
   if (job->rowsPerInsert <= 1) {
-    WriteInsert(*job, insertHead, columns, count, out);
+    WriteInsert(*job, insertHead, columns, count, out, &dateLiterals);
   } else {
     std::uint64_t bound = ValuesBytesBound(*job, columns, count) + insertHead.size() + 8;
     if (rowsInStatement > 0 && (rowsInStatement >= rowsPerInsert ||
@@ -635,7 +659,7 @@ void SqlTableWriter::Row(const ColumnInfo* columns, std::int32_t count, OutputBu
       out.Write(kLineEnd);
       out.Put('(');
     }
-    WriteValues(*job, writeString, columns, count, out);
+    WriteValues(*job, writeString, columns, count, out, &dateLiterals);
     if (insertAll) {
       out.Put(')');
       out.Write(kLineEnd);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The fixed lines at the top of every header.
 extern const char* const SqlBannerLines[6];
@@ -54,10 +55,15 @@ std::string BuildInsertHead(std::string_view quotedTable, const ColumnInfo* colu
 std::string BuildScriptInsertHead(std::string_view scriptTable, const ColumnInfo* columns,
                                   int count, const NameRules& source, const NameRules& script);
 
+// The literals that dates' texts become in a script for a database without TO_DATE, each
+// made once: tables repeat their dates, and reading a date's text back costs far more than
+// finding it. Kept for one table, whose date format they follow.
+using DateLiterals = std::unordered_map<std::string, std::string>;
+
 // The INSERT of the row that the last fetch put into the columns' buffers, its strings in the
-// job's SQL dialect.
+// job's SQL dialect; dates, where given, keeps the literals made.
 void WriteInsert(const ExportJob& job, std::string_view insertHead, const ColumnInfo* columns,
-                 int count, OutputBuffer& out);
+                 int count, OutputBuffer& out, DateLiterals* dates = nullptr);
 
 // Statements of many rows end before they reach this size, well below the least a target
 // takes: MySQL 5.7's default max_allowed_packet of 4 MiB (MariaDB's is 16 MiB, SQLite's
@@ -93,4 +99,5 @@ class SqlTableWriter : public TableWriter {
   std::int64_t rowsInStatement = 0;    // rows of the INSERT in hand
   std::uint64_t statementStart = 0;    // the file's size where it began
   std::int64_t rowsSinceCommit = 0;
+  DateLiterals dateLiterals;
 };

@@ -829,6 +829,25 @@ TEST(TargetScript, NamesStringsDatesAndRowidsInTheTargetsSql) {
   }
 }
 
+// A table's dates repeat: each text keeps the literal it first gave, also a text that reads
+// back as no date, which stays a string.
+TEST(TargetScript, RepeatedDatesKeepTheirLiterals) {
+  std::vector<ColumnInfo> columns = {Column("BORN", 12)};
+  std::string body = ScriptBody(TargetJob(oci::SqlDialect::Standard), kOracle, columns,
+                                {{"2003-02-01 04:05:06"},
+                                 {"it's no date"},
+                                 {"1999-12-31 23:59:59"},
+                                 {"2003-02-01 04:05:06"},
+                                 {"it's no date"}});
+  EXPECT_EQ(body,
+            "/* Insert into table */\r\n"
+            "INSERT INTO ITEMS (BORN) VALUES (TIMESTAMP '2003-02-01 04:05:06');\r\n"
+            "INSERT INTO ITEMS (BORN) VALUES ('it''s no date');\r\n"
+            "INSERT INTO ITEMS (BORN) VALUES (TIMESTAMP '1999-12-31 23:59:59');\r\n"
+            "INSERT INTO ITEMS (BORN) VALUES (TIMESTAMP '2003-02-01 04:05:06');\r\n"
+            "INSERT INTO ITEMS (BORN) VALUES ('it''s no date');\r\n");
+}
+
 // A name in the case its source folds bare names to goes to the target's case; any other keeps
 // its bytes, and the target's keywords are quoted.
 TEST(TargetScript, NamesAreRefoldedFromTheSourcesCaseToTheTargets) {
