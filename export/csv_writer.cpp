@@ -67,19 +67,11 @@ void WriteCsvHeader(const ExportJob& job, const ColumnInfo* columns, int count, 
 
 namespace {
 
-// The first control byte (below 32) of bytes from at on, or length. Values rarely hold one,
-// so eight bytes are looked at a time: a word's high bits show whether any of its bytes is
-// below 32, exactly, as a byte from 128 up has its own high bit, which ~word clears.
+// The first control byte (below 32) of bytes from at on, or length.
 std::size_t NextControlByte(const unsigned char* bytes, std::size_t at, std::size_t length) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  for (; at + sizeof(std::uint64_t) <= length; at += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    if (((word - kOnes * 32) & ~word & kHighBits) != 0) break;
-  }
-  while (at < length && bytes[at] >= 32) ++at;
-  return at;
+  return NextByteOf(
+      bytes, at, length, [](std::uint64_t word) { return WordHasByteBelow(word, 32); },
+      [](unsigned char byte) { return byte < 32; });
 }
 
 void WriteClassicString(std::string_view delimiter, std::string_view text, OutputBuffer& out) {

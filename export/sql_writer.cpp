@@ -188,37 +188,42 @@ std::string ScriptName(std::string_view quoted, oci::SqlDialect dialect) {
   return dialect == oci::SqlDialect::MySql ? MySqlName(quoted) : std::string(quoted);
 }
 
-// Inside a MariaDB or MySQL string a backslash escapes, so it is doubled; the bytes that would
-// break the line or end the statement are written as escapes.
+// What stands for each byte inside a MariaDB or MySQL string; length 0: the byte itself. A
+// backslash escapes, so it is doubled; the bytes that would break the line or end the
+// statement are written as escapes.
+struct MySqlEscapeTable {
+  char text[256][3] = {};
+  unsigned char length[256] = {};
+  MySqlEscapeTable() {
+    Set('\0', "\\0");
+    Set('\'', "\\'");
+    Set('\\', "\\\\");
+    Set('\n', "\\n");
+    Set('\r', "\\r");
+    Set('\x1a', "\\Z");
+  }
+  void Set(unsigned char c, const char* escape) {
+    length[c] = static_cast<unsigned char>(std::strlen(escape));
+    std::memcpy(text[c], escape, length[c]);
+  }
+};
+const MySqlEscapeTable kMySqlEscape;
+
 void WriteMySqlString(const char* text, std::size_t length, OutputBuffer& out) {
   out.Put('\'');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  auto next = [&](std::size_t at) {
+    return NextByteOf(
+        bytes, at, length,
+        [](std::uint64_t word) {
+          return WordHasByteBelow(word, 32) || WordHasByte(word, '\'') || WordHasByte(word, '\\');
+        },
+        [](unsigned char byte) { return kMySqlEscape.length[byte] != 0; });
+  };
   std::size_t run = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char* escape = nullptr;
-    switch (text[i]) {
-      case '\0':
-        escape = "\\0";
-        break;
-      case '\'':
-        escape = "\\'";
-        break;
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        escape = "\\r";
-        break;
-      case '\x1a':
-        escape = "\\Z";
-        break;
-      default:
-        continue;
-    }
+  for (std::size_t i = next(0); i < length; i = next(i + 1)) {
     out.Write(text + run, i - run);
-    out.Write(escape, std::strlen(escape));
+    out.Write(kMySqlEscape.text[bytes[i]], kMySqlEscape.length[bytes[i]]);
     run = i + 1;
   }
   out.Write(text + run, length - run);

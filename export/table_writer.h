@@ -6,9 +6,38 @@
 #include "export/names.h"
 #include "export/output_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+// The first byte of bytes from at on that isByte takes, or length. Values seldom hold one, so
+// the words of eight bytes that wordMayHold says hold none go by at a glance; WordHasByteBelow
+// and WordHasByte make such tests.
+template <typename WordMayHold, typename IsByte>
+std::size_t NextByteOf(const unsigned char* bytes, std::size_t at, std::size_t length,
+                       WordMayHold wordMayHold, IsByte isByte) {
+  for (;;) {
+    for (; at + sizeof(std::uint64_t) <= length; at += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      if (wordMayHold(word)) break;
+    }
+    const std::size_t end = std::min(at + sizeof(std::uint64_t), length);
+    while (at < end && !isByte(bytes[at])) ++at;
+    if (at < end || end == length) return at;
+  }
+}
+
+// Exact: a byte from 128 up has its own high bit, which ~word clears, and a borrow runs on
+// only from a byte that is itself below n, which is at most 128.
+constexpr bool WordHasByteBelow(std::uint64_t word, unsigned n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  return ((word - kOnes * n) & ~word & (kOnes * 0x80)) != 0;
+}
+constexpr bool WordHasByte(std::uint64_t word, unsigned char byte) {
+  return WordHasByteBelow(word ^ (0x0101010101010101u * byte), 1);
+}
 
 // What is known of a table before its first row is fetched.
 struct TableHead {

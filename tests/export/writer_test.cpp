@@ -750,6 +750,23 @@ TEST(DialectScript, NamesStringsAndDatesInTheSourcesOwnSql) {
   }
 }
 
+// A MariaDB string is looked at eight bytes at a time: escapes on both sides of a word's end,
+// and a tab, which a word's test takes for a byte to look at but MariaDB reads as it is.
+TEST(DialectScript, MySqlStringsKeepEveryByteOfLongValues) {
+  ExportJob job;
+  job.sqlDialect = oci::SqlDialect::MySql;
+  std::vector<ColumnInfo> columns = {Column("a", 1)};
+  std::string head =
+      BuildInsertHead("t", columns.data(), 1, NameRules{oci::NameFolding::Upper, job.sqlDialect});
+  Captured captured;
+  SetValue(columns[0], std::string("tab\there 1234567'\\abcdefgh\xc3\xa9\x1a", 29) +
+                           std::string(1, '\0') + "\n\rend");
+  WriteInsert(job, head, columns.data(), 1, captured.out);
+  EXPECT_EQ(captured.Text(),
+            "INSERT INTO `t` (`a`) VALUES ('tab\there 1234567\\'\\\\abcdefgh\xc3\xa9\\Z"
+            "\\0\\n\\rend');\r\n");
+}
+
 // ---- Scripts for another database ----
 
 // The script after its header, written by the SQL writer for rows of values (nullptr: NULL).
