@@ -110,6 +110,7 @@ struct OdbcColumn {
   std::unique_ptr<char[]> data;  // not zeroed: see kTouchedBytes
   std::vector<SQLLEN> indicators;
   std::string converted;  // the current row's value when it is not the driver's text
+  std::string whole;      // the current row's value when it was longer than its buffer
   // A date's text by its fields: tables repeat their dates, and formatting one costs more
   // than finding it.
   std::unordered_map<std::uint64_t, std::string> dates;
@@ -260,6 +261,9 @@ class OdbcConnection {
     SQLGetInfo(dbc_, SQL_SCHEMA_USAGE, &schemaUsage, sizeof schemaUsage, nullptr);
     usesSchemas_ = schemaUsage != 0;
     usesCatalogs_ = InfoText(SQL_CATALOG_NAME) == "Y";
+    SQLUINTEGER getData = 0;
+    SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    readsWholeValues_ = (getData & SQL_GD_BLOCK) != 0 && (getData & SQL_GD_BOUND) != 0;
     if (StartsWithNoCase(dbms_, "Oracle")) {
       dialect_ = SqlDialect::Oracle;
     } else if (StartsWithNoCase(dbms_, "PostgreSQL")) {
@@ -313,6 +317,8 @@ class OdbcConnection {
   SqlDialect dialect() const { return dialect_; }
   bool usesSchemas() const { return usesSchemas_; }
   bool usesCatalogs() const { return usesCatalogs_; }
+  // Whether a bound value of a row of a block can be read again whole, in pieces.
+  bool readsWholeValues() const { return readsWholeValues_; }
 
  private:
   std::string InfoText(SQLUSMALLINT info) {
@@ -333,6 +339,7 @@ class OdbcConnection {
   SqlDialect dialect_ = SqlDialect::Standard;
   bool usesSchemas_ = true;
   bool usesCatalogs_ = false;
+  bool readsWholeValues_ = false;
   std::set<StatementHandle*> handles_;  // open on this connection
 };
 
@@ -548,10 +555,14 @@ class OdbcStatement : public Statement {
       }
       const char* value = column.data.get() + r * static_cast<std::size_t>(column.width);
       if (column.cType == SQL_C_CHAR && (indicator == SQL_NO_TOTAL || indicator >= column.width)) {
-        field = {};
-        failed_ = true;
-        return Fail(1406, "column " + column.description.name + ": a value longer than " +
-                              std::to_string(column.width - 1) + " bytes");
+        if (Status whole = ReadWholeValue(i, column.whole); !whole.ok()) {
+          field = {};
+          failed_ = true;
+          whole.detail = "column " + column.description.name + ": " + whole.detail;
+          return whole;
+        }
+        value = column.whole.data();
+        indicator = static_cast<SQLLEN>(column.whole.size());
       }
       Status status;
       switch (column.kind) {
@@ -592,6 +603,47 @@ class OdbcStatement : public Statement {
         return status;
       }
       field = {column.converted.data(), column.converted.size(), false};
+    }
+    return Ok();
+  }
+
+  // A value longer than its buffer, read again from the start in pieces on the row of the
+  // block now in hand: memory follows the largest value, not its declared size. Where the
+  // driver cannot, the fetch fails as a feature it lacks, not with 1406, which callers take
+  // for a cut value they may read on from where it was cut.
+  Status ReadWholeValue(std::size_t index, std::string& whole) {
+    const SQLLEN width = columns_[index].width;
+    if (!connection_->readsWholeValues()) {
+      return Fail(kOraUnimplemented, "a value longer than " + std::to_string(width - 1) +
+                                         " bytes, which the ODBC driver does not give again whole");
+    }
+    SQLHSTMT h = statement_.handle;
+    if (!Succeeded(
+            SQLSetPos(h, static_cast<SQLSETPOSIROW>(row_ + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+      return connection_->StatementFailure(h);
+    }
+    // What the fetch placed, which the first piece must begin with: a driver that gives
+    // anything else (the rest of another row's value, say) is not believed.
+    const std::string prefix(columns_[index].data.get() +
+                                 static_cast<std::size_t>(row_) * static_cast<std::size_t>(width),
+                             static_cast<std::size_t>(width - 1));
+    whole.clear();
+    std::vector<char> piece(static_cast<std::size_t>(width));
+    for (;;) {
+      SQLLEN indicator = 0;
+      SQLRETURN rc = SQLGetData(h, static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR, piece.data(),
+                                width, &indicator);
+      if (rc == SQL_NO_DATA) break;
+      if (!Succeeded(rc)) return connection_->StatementFailure(h);
+      // The piece is cut, and ends in its terminator, while more is to come.
+      const bool cut = indicator == SQL_NO_TOTAL || indicator >= width;
+      whole.append(piece.data(), cut ? static_cast<std::size_t>(width - 1)
+                                     : static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)));
+      if (!cut) break;
+    }
+    if (whole.compare(0, prefix.size(), prefix) != 0 || whole.size() <= prefix.size()) {
+      return Fail(kOraUnimplemented, "a value longer than " + std::to_string(width - 1) +
+                                         " bytes, which the ODBC driver does not give again whole");
     }
     return Ok();
   }

@@ -187,7 +187,7 @@ TEST_F(OdbcDriver, DatesAreFormattedWithOraclesModelsAndOtherToCharIsTheSources)
   EXPECT_EQ(failure.code, 1821);
 }
 
-TEST_F(OdbcDriver, OnlyQueriesAreSentAndLongValuesAreNotCutSilently) {
+TEST_F(OdbcDriver, OnlyQueriesAreSentToTheSource) {
   auto my = Logon("mytest");
   ASSERT_TRUE(my);
   std::unique_ptr<Statement> statement;
@@ -198,8 +198,54 @@ TEST_F(OdbcDriver, OnlyQueriesAreSentAndLongValuesAreNotCutSilently) {
   Status failure;
   Column(*my, "SELECT \"nosuch\" FROM \"morlin\".\"order\"", &failure);
   EXPECT_EQ(failure.code, 904) << failure.detail;
-  Column(*my, "SELECT REPEAT('x', 70000)", &failure);
-  EXPECT_EQ(failure.code, 1406) << failure.detail;
+}
+
+// Values longer than their buffers, several in one row and in rows of one block: psqlODBC
+// gives them again whole. MariaDB's driver gives a later row of a block the rest of an
+// earlier row's value: such a value is refused as a feature the driver lacks (3001), never
+// cut or taken from another row.
+TEST_F(OdbcDriver, ValuesLongerThanTheirBuffersComeBackWholeOrNotAtAll) {
+  const struct {
+    const char* dsn;
+    const char* sql;
+    bool whole;  // every row comes whole
+  } sources[] = {
+      {"pgtest",
+       "SELECT i, repeat(chr(64 + i), 70000 + i) || 'é', repeat('y', i * 50000)"
+       " FROM generate_series(1, 5) i",
+       true},
+      {"mytest",
+       "SELECT seq, CONCAT(REPEAT(CHAR(64 + seq), 70000 + seq), 'é'), REPEAT('y', seq * 50000)"
+       " FROM morlin.seq_1_to_5",
+       false},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.dsn);
+    auto session = Logon(source.dsn);
+    ASSERT_TRUE(session);
+    std::unique_ptr<Statement> statement;
+    Status status = session->Prepare(source.sql, statement);
+    ASSERT_TRUE(status.ok()) << status.detail;
+    ASSERT_TRUE(statement->Execute().ok());
+    int row = 0;
+    while ((status = statement->Fetch()).ok()) {
+      ++row;
+      Field first = statement->Column(1);
+      Field second = statement->Column(2);
+      // compared as truth values: a failure would print megabytes
+      EXPECT_TRUE(std::string(first.data, first.size) ==
+                  std::string(70000 + row, static_cast<char>(64 + row)) + "é")
+          << "row " << row << ": " << first.size << " bytes";
+      EXPECT_TRUE(std::string(second.data, second.size) == std::string(row * 50000, 'y'))
+          << "row " << row << ": " << second.size << " bytes";
+    }
+    if (source.whole) {
+      EXPECT_EQ(status.code, 1403) << status.detail;
+      EXPECT_EQ(row, 5);
+    } else if (status.code != 1403) {
+      EXPECT_EQ(status.code, kOraUnimplemented) << status.detail;
+    }
+  }
 }
 
 }  // namespace
