@@ -33,7 +33,9 @@ class StopFlag : public CancelCheck {
 struct TableTask {
   ExportJob job;                             // the worker's copy, without the display
   std::string fileName;                      // its stem, claimed in the job's order
-  std::unique_ptr<DbConnection> connection;  // the table's session; null once done
+  // The table's session; null once done, and for a run's only table, which is read on the
+  // run's session itself, as no other table's session will be forked from it.
+  std::unique_ptr<DbConnection> connection;
   std::thread thread;
   TableResult result;
   std::vector<std::string> messages;  // to be shown in the table's turn
@@ -50,8 +52,9 @@ struct Sync {
 // milliseconds) from the run's session, idle but for these forks.
 void RunTask(TableTask& task, DbConnection& leader, Sync& sync) {
   {
-    DbConnectionScope scope(*task.connection);
-    if (task.connection->Fork(&leader)) {
+    DbConnection& session = task.connection ? *task.connection : leader;
+    DbConnectionScope scope(session);
+    if (!task.connection || task.connection->Fork(&leader)) {
       auto begun = std::chrono::steady_clock::now();
       task.result = ExportClaimedTable(task.job, task.fileName);
       task.result.seconds =
@@ -61,7 +64,7 @@ void RunTask(TableTask& task, DbConnection& leader, Sync& sync) {
       task.result.path =
           PathInFolder(job.outputFolder, PatternFileName(job, task.fileName, job.splits() ? 1 : 0));
     }
-    task.messages = task.connection->TakeMessages();
+    task.messages = session.TakeMessages();
   }
   task.connection.reset();  // logged off here, beside the others
   std::lock_guard lock(sync.mutex);
@@ -133,7 +136,7 @@ bool ExportTablesAtOnce(ExportJob& job, CancelCheck* cancel, const TableEvents& 
       task->job.rowStatusText = nullptr;
       task->job.cancel = &stop;
       task->job.pieces = pieces;
-      task->connection = std::make_unique<DbConnection>();
+      if (count > 1) task->connection = std::make_unique<DbConnection>();
       TableTask& mine = *task;
       task->thread = std::thread([&mine, &leader, &sync] { RunTask(mine, leader, sync); });
       ++launched;
