@@ -3,7 +3,8 @@
 # MariaDB, as SQL against mysqldump --skip-extended-insert --compact and as CSV against
 # mariadb --batch, both read through MariaDB's Connector/ODBC; the same table on a private
 # PostgreSQL through psqlODBC (UseDeclareFetch=1) against the native driver; then the peak
-# memory of morlin-export for 10,000 and for 1,000,000 rows. Goals: SQL at most 0.8 of
+# memory of morlin-export for 10,000 and for 1,000,000 rows, on MariaDB also for copies of
+# the tables with id as their primary key, which are read in chunks of the key. Goals: SQL at most 0.8 of
 # mysqldump's time, CSV at most the mariadb client's, ODBC to PostgreSQL within 1.3 times the
 # native driver, the same peak memory (within 5 MB) for both sizes.
 set -euo pipefail
@@ -57,7 +58,7 @@ mariadb_admin() { mariadb --no-defaults --socket="$socket" -uroot "$@"; }
 # seq_1_to_N is MariaDB's Sequence engine
 mariadb_table() {
   cat <<SQL
-CREATE TABLE morlin.$1 (id int, name varchar(40), amount decimal(12,2), born date,
+CREATE TABLE morlin.$1 (id int${3:-}, name varchar(40), amount decimal(12,2), born date,
                         code char(10), note text);
 INSERT INTO morlin.$1
   SELECT seq, CONCAT('name ', seq), seq * 1.25, DATE '2000-01-01' + INTERVAL seq % 3650 DAY,
@@ -65,7 +66,12 @@ INSERT INTO morlin.$1
   FROM seq_1_to_$2;
 SQL
 }
-{ mariadb_table t "$rows"; mariadb_table small "$small"; } | mariadb_admin morlin
+{
+  mariadb_table t "$rows"
+  mariadb_table small "$small"
+  mariadb_table tk "$rows" " PRIMARY KEY"
+  mariadb_table smallk "$small" " PRIMARY KEY"
+} | mariadb_admin morlin
 mariadb_admin -e "SELECT count(*) FROM morlin.t; SELECT count(*) FROM morlin.small" >/dev/null
 echo "tables: $rows rows (integer, varchar(40), decimal(12,2), date, char(10), text)" \
   "on MariaDB and PostgreSQL"
@@ -139,6 +145,9 @@ read -r batch_seconds batch_peak < <(MYSQL_PWD=$password timed sh -c 'exec maria
   -umorlin_reader --batch morlin -e "SELECT * FROM t" >"$2"' batch "$socket" "$work/batch.tsv")
 read -r _ my_small_sql_peak < <(export_run odbc:mybench '"morlin"' '"small"' sql)
 read -r _ my_small_csv_peak < <(export_run odbc:mybench '"morlin"' '"small"' csv)
+read -r my_keyed_sql_seconds my_keyed_sql_peak < <(export_run odbc:mybench '"morlin"' '"tk"' sql)
+read -r my_keyed_csv_seconds my_keyed_csv_peak < <(export_run odbc:mybench '"morlin"' '"tk"' csv)
+read -r _ my_small_keyed_csv_peak < <(export_run odbc:mybench '"morlin"' '"smallk"' csv)
 
 read -r pg_odbc_csv_seconds pg_odbc_csv_peak < <(export_run odbc:pgbench shop t csv)
 read -r pg_native_csv_seconds pg_native_csv_peak < <(export_run pgnative shop t csv)
@@ -159,6 +168,9 @@ printf 'mariadb sql: morlin-export %ss  mysqldump %ss  morlin/mysqldump %s (goal
 printf 'mariadb csv: morlin-export %ss  mariadb --batch %ss  morlin/mariadb %s (goal <= 1)  (%s bytes vs %s)\n' \
   "$my_csv_seconds" "$batch_seconds" "$(ratio "$my_csv_seconds" "$batch_seconds")" \
   "$(size "$work/out-odbc:mybench-t-csv/t.CSV")" "$(size "$work/batch.tsv")"
+printf 'mariadb, id the key: sql %ss (morlin/mysqldump %s), csv %ss (morlin/mariadb %s)\n' \
+  "$my_keyed_sql_seconds" "$(ratio "$my_keyed_sql_seconds" "$dump_seconds")" \
+  "$my_keyed_csv_seconds" "$(ratio "$my_keyed_csv_seconds" "$batch_seconds")"
 printf 'postgresql csv: odbc %ss  native %ss  odbc/native %s (goal <= 1.3)\n' \
   "$pg_odbc_csv_seconds" "$pg_native_csv_seconds" \
   "$(ratio "$pg_odbc_csv_seconds" "$pg_native_csv_seconds")"
@@ -168,6 +180,8 @@ printf 'postgresql sql: odbc %ss  native %ss  odbc/native %s (goal <= 1.3)\n' \
 printf 'peak memory of morlin-export, KiB, %s rows / %s rows (goal: within 5 MB):\n' "$small" "$rows"
 printf '  mariadb sql %s / %s, csv %s / %s\n' "$my_small_sql_peak" "$my_sql_peak" \
   "$my_small_csv_peak" "$my_csv_peak"
+printf '  mariadb, id the key: sql %s, csv %s / %s\n' "$my_keyed_sql_peak" \
+  "$my_small_keyed_csv_peak" "$my_keyed_csv_peak"
 printf '  postgresql odbc sql %s / %s, csv %s / %s; native sql %s, csv %s (%s rows)\n' \
   "$pg_small_sql_peak" "$pg_odbc_sql_peak" "$pg_small_csv_peak" "$pg_odbc_csv_peak" \
   "$pg_native_sql_peak" "$pg_native_csv_peak" "$rows"

@@ -30,6 +30,11 @@ constexpr SQLLEN kTouchedBytes = 4096;
 constexpr SQLLEN kNumberBytes = 160;
 constexpr int kMaxCharBytes = 4;               // UTF-8: sizes come in characters, Oracle's in bytes
 constexpr std::size_t kDateCacheSize = 20000;  // distinct dates kept per column
+// A table read in chunks of its key: what a chunk's values should take, roughly, and the
+// bounds of its rows, the first chunk's being the least.
+constexpr std::size_t kChunkBytes = 4 << 20;
+constexpr std::size_t kFirstChunkRows = 1000;
+constexpr std::size_t kMaxChunkRows = 100000;
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -123,6 +128,17 @@ std::uint64_t DateKey(const SQL_TIMESTAMP_STRUCT& stamp) {
          static_cast<std::uint64_t>(stamp.hour & 0xff) << 16 |
          static_cast<std::uint64_t>(stamp.minute & 0xff) << 8 |
          static_cast<std::uint64_t>(stamp.second & 0xff);
+}
+
+bool IsIntegerType(SQLSMALLINT type) {
+  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT;
+}
+
+bool IsIntegerText(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
 }
 
 bool IsDateType(SQLSMALLINT type) {
@@ -270,6 +286,10 @@ class OdbcConnection {
       dialect_ = SqlDialect::PostgreSql;
     } else if (StartsWithNoCase(dbms_, "MySQL") || StartsWithNoCase(dbms_, "MariaDB")) {
       dialect_ = SqlDialect::MySql;
+      // whatever the server's default: the chunks of a table's read read one moment
+      SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_REPEATABLE_READ)),
+                        0);
     } else if (StartsWithNoCase(dbms_, "SQLite")) {
       dialect_ = SqlDialect::Sqlite;
     } else {
@@ -384,16 +404,23 @@ class OdbcStatement : public Statement {
       rewrite_.sql = original_;
       rewrite_.dateItems.clear();
     }
-    if (Status described = PrepareOnSource(); !described.ok()) return described;
-    std::set<int> sourceToChar;
+    if (connection_->dialect() == SqlDialect::MySql) PlanChunks(quote);
+    Status prepared = PrepareOnSource();
+    // a key of another type, or a chunk the source will not take: the statement as it is
+    if (chunks_ && (!prepared.ok() || !IsIntegerType(columns_[chunks_->column].sqlType))) {
+      chunks_.reset();
+      rewrite_ = RewriteForOdbc(original_, quote);
+      prepared = PrepareOnSource();
+    }
+    if (!prepared.ok()) return prepared;
     for (const ToCharItem& item : rewrite_.dateItems) {
       if (static_cast<std::size_t>(item.column) >= columns_.size() ||
           columns_[item.column].kind != ValueKind::Date) {
-        sourceToChar.insert(item.column);
+        sourceToChar_.insert(item.column);
       }
     }
-    if (!sourceToChar.empty()) {
-      rewrite_ = RewriteForOdbc(original_, quote, sourceToChar);
+    if (!sourceToChar_.empty()) {
+      rewrite_ = RewriteForOdbc(chunks_ ? FirstChunk() : original_, quote, sourceToChar_);
       if (Status described = PrepareOnSource(); !described.ok()) return described;
     }
     for (const ToCharItem& item : rewrite_.dateItems) {
@@ -407,27 +434,36 @@ class OdbcStatement : public Statement {
     return Ok();
   }
 
+  ~OdbcStatement() override { EndChunks(); }
+
   Status Describe(std::vector<ColumnDescription>& columns) override {
     columns.clear();
-    for (const OdbcColumn& column : columns_) columns.push_back(column.description);
+    for (std::size_t i = 0; i < Shown(); ++i) columns.push_back(columns_[i].description);
     return Ok();
   }
 
   Status Execute() override {
     if (Status usable = connection_->Usable(); !usable.ok()) return usable;
-    SQLFreeStmt(statement_.handle, SQL_CLOSE);
-    blockRows_ = 0;
-    row_ = -1;
-    rowsFetched_ = 0;
     rowsAffected_ = 0;
-    ended_ = false;
-    failed_ = false;
-    if (Status bound = Bind(); !bound.ok()) return bound;
-    SQLRETURN rc = SQLExecute(statement_.handle);
-    if (!Succeeded(rc) && rc != SQL_NO_DATA)
-      return connection_->StatementFailure(statement_.handle);
-    executed_ = true;
-    return Ok();
+    if (chunks_) {
+      EndChunks();
+      Chunks& chunks = *chunks_;
+      if (chunks.later && !PrepareChunk(FirstChunk())) {
+        return connection_->StatementFailure(statement_.handle);
+      }
+      chunks.later = false;
+      chunks.limit = kFirstChunkRows;
+      chunks.rows = 0;
+      chunks.bytes = 0;
+      // Off, the source's next select begins a transaction, whose moment the later chunks
+      // read too; where the driver cannot, each chunk reads its own.
+      chunks.inTransaction = Succeeded(SQLSetConnectAttr(
+          connection_->dbc(), SQL_ATTR_AUTOCOMMIT,
+          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), 0));
+    }
+    Status run = Run();
+    if (!run.ok()) EndChunks();
+    return run;
   }
 
   Status Fetch() override {
@@ -436,24 +472,163 @@ class OdbcStatement : public Statement {
       return usable.ok() ? Fail(1002) : usable;
     }
     if (!executed_) return Fail(1002);
-    if (row_ + 1 >= static_cast<std::int64_t>(rowsFetched_)) {
-      if (ended_) return Fail(1403);
-      if (Status fetched = FetchBlock(); !fetched.ok()) return fetched;
-      if (rowsFetched_ == 0) return Fail(1403);
+    while (row_ + 1 >= static_cast<std::int64_t>(rowsFetched_)) {
+      Status next = Ok();
+      if (!ended_) {
+        next = FetchBlock();
+      } else if (MoreChunks()) {
+        next = NextChunk();
+      } else {
+        next = Fail(1403);
+      }
+      if (!next.ok()) {
+        if (next.code != 1403) failed_ = true;
+        EndChunks();
+        return next;
+      }
     }
     ++row_;
     ++rowsAffected_;
-    return ConvertRow();
+    Status converted = ConvertRow();
+    if (!converted.ok()) EndChunks();
+    return converted;
   }
 
   Field Column(int index) const override {
-    if (row_ < 0 || index < 0 || index >= static_cast<int>(fields_.size())) return {};
+    if (row_ < 0 || index < 0 || static_cast<std::size_t>(index) >= Shown()) return {};
     return fields_[index];
   }
 
   std::uint64_t RowsAffected() const override { return rowsAffected_; }
 
  private:
+  // Where the table has a key to read it in chunks by.
+  struct Chunks {
+    TableRead read;
+    std::string key;         // the source's name of the key
+    std::size_t column = 0;  // the key's column; the last, and not shown, when added
+    bool added = false;      // not an item of the select list, but added to follow
+    std::size_t limit = 0;   // rows the chunk in hand may give
+    std::size_t rows = 0;    // rows it gave so far
+    std::size_t bytes = 0;   // what their values took
+    std::string lastKey;     // of the last row given
+    bool later = false;      // the statement prepared is a later chunk's
+    bool inTransaction = false;
+  };
+
+  // Debian's MariaDB driver (Connector/ODBC before 3.1.17) holds a whole result in memory
+  // before it gives its first row. A table with a primary key of one integer column is read
+  // in chunks of the key's order instead, each from the last key of the one before (the key
+  // added to the select list where it is not there), so that memory follows a chunk, not the
+  // table. A table without such a key is read whole. InnoDB keeps a table in its key's
+  // order: the rows come as a plain select gives them.
+  void PlanChunks(char quote) {
+    TableRead read = FindTableRead(original_);
+    std::string key;
+    if (!read.found || !PrimaryKey(read, key)) return;
+    chunks_.emplace();
+    Chunks& chunks = *chunks_;
+    // MariaDB's and MySQL's column names are the same in any case
+    auto sameName = [&](const std::string& name) {
+      return name.size() == key.size() && StartsWithNoCase(name, key);
+    };
+    const auto item = std::find_if(read.names.begin(), read.names.end(), sameName);
+    chunks.added = item == read.names.end();
+    chunks.column = static_cast<std::size_t>(item - read.names.begin());
+    chunks.read = std::move(read);
+    chunks.key = std::move(key);
+    rewrite_ = RewriteForOdbc(FirstChunk(), quote);
+  }
+
+  // The one column of the table's primary key; false where it has no key, or several columns.
+  bool PrimaryKey(const TableRead& read, std::string& key) {
+    StatementHandle h;
+    if (!h.Allocate(*connection_)) return false;
+    std::vector<SQLCHAR> owner(read.owner.begin(), read.owner.end());
+    std::vector<SQLCHAR> table(read.table.begin(), read.table.end());
+    owner.push_back(0);
+    table.push_back(0);
+    SQLCHAR* ownerText = read.owner.empty() ? nullptr : owner.data();
+    const SQLSMALLINT ownerLength = read.owner.empty() ? 0 : SQL_NTS;
+    const bool catalogues = connection_->usesCatalogs() && !connection_->usesSchemas();
+    if (!Succeeded(SQLPrimaryKeys(h.handle, catalogues ? ownerText : nullptr,
+                                  catalogues ? ownerLength : 0, catalogues ? nullptr : ownerText,
+                                  catalogues ? 0 : ownerLength, table.data(), SQL_NTS))) {
+      return false;
+    }
+    int columns = 0;
+    while (Succeeded(SQLFetch(h.handle))) {
+      char name[512] = {};
+      SQLLEN length = 0;
+      if (++columns == 1) SQLGetData(h.handle, 4, SQL_C_CHAR, name, sizeof name, &length);
+      if (columns == 1 && length > 0) key = name;
+    }
+    return columns == 1 && !key.empty();
+  }
+
+  std::string FirstChunk() const {
+    return ChunkOfTableRead(chunks_->read, chunks_->key, !chunks_->added, "", kFirstChunkRows);
+  }
+
+  // The columns the statement gives: not the key added to follow the chunks by.
+  std::size_t Shown() const { return columns_.size() - (chunks_ && chunks_->added ? 1 : 0); }
+
+  // A chunk as full as it could be may have others after it.
+  bool MoreChunks() const { return chunks_ && chunks_->rows == chunks_->limit; }
+
+  bool PrepareChunk(const std::string& chunk) {
+    rewrite_ = RewriteForOdbc(chunk, connection_->quote(), sourceToChar_);
+    SQLFreeStmt(statement_.handle, SQL_CLOSE);
+    std::vector<SQLCHAR> text(rewrite_.sql.begin(), rewrite_.sql.end());
+    text.push_back(0);
+    return Succeeded(SQLPrepare(statement_.handle, text.data(), SQL_NTS));
+  }
+
+  // The next chunk, its rows as many as make about kChunkBytes at the rows' size so far.
+  Status NextChunk() {
+    Chunks& chunks = *chunks_;
+    if (!IsIntegerText(chunks.lastKey)) {
+      return Fail(600, "the key " + chunks.key + " gave '" + chunks.lastKey + "', no integer");
+    }
+    const std::size_t rowBytes = std::max<std::size_t>(chunks.bytes / chunks.rows, 1);
+    chunks.limit = std::clamp(kChunkBytes / rowBytes, kFirstChunkRows, kMaxChunkRows);
+    chunks.rows = 0;
+    chunks.bytes = 0;
+    chunks.later = true;
+    if (!PrepareChunk(ChunkOfTableRead(chunks.read, chunks.key, !chunks.added, chunks.lastKey,
+                                       chunks.limit))) {
+      return connection_->StatementFailure(statement_.handle);
+    }
+    return Run();
+  }
+
+  // Ends the chunks' transaction, which read only.
+  void EndChunks() {
+    if (!chunks_ || !chunks_->inTransaction) return;
+    chunks_->inTransaction = false;
+    if (!connection_->Usable().ok()) return;
+    SQLEndTran(SQL_HANDLE_DBC, connection_->dbc(), SQL_ROLLBACK);
+    SQLSetConnectAttr(connection_->dbc(), SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+  }
+
+  // Runs the statement prepared, from before its first row.
+  Status Run() {
+    SQLFreeStmt(statement_.handle, SQL_CLOSE);
+    blockRows_ = 0;
+    row_ = -1;
+    rowsFetched_ = 0;
+    ended_ = false;
+    failed_ = false;
+    if (Status bound = Bind(); !bound.ok()) return bound;
+    SQLRETURN rc = SQLExecute(statement_.handle);
+    if (!Succeeded(rc) && rc != SQL_NO_DATA) {
+      return connection_->StatementFailure(statement_.handle);
+    }
+    executed_ = true;
+    return Ok();
+  }
+
   Status PrepareOnSource() {
     if (!statement_.Allocate(*connection_)) {
       if (Status usable = connection_->Usable(); !usable.ok()) return usable;
@@ -536,6 +711,16 @@ class OdbcStatement : public Statement {
       return connection_->StatementFailure(statement_.handle);
     }
     if (rowsFetched_ < blockRows_) ended_ = true;
+    if (chunks_) {
+      // what the values take, by which the next chunk's rows are judged
+      chunks_->rows += rowsFetched_;
+      for (const OdbcColumn& column : columns_) {
+        for (SQLULEN r = 0; r < rowsFetched_; ++r) {
+          chunks_->bytes +=
+              sizeof(SQLLEN) + static_cast<std::size_t>(std::max<SQLLEN>(column.indicators[r], 0));
+        }
+      }
+    }
     return Ok();
   }
 
@@ -604,6 +789,11 @@ class OdbcStatement : public Statement {
       }
       field = {column.converted.data(), column.converted.size(), false};
     }
+    // the next chunk follows the last row of the last block
+    if (chunks_ && row_ + 1 == static_cast<std::int64_t>(rowsFetched_)) {
+      const Field& key = fields_[chunks_->column];
+      chunks_->lastKey = key.isNull ? std::string() : std::string(key.data, key.size);
+    }
     return Ok();
   }
 
@@ -651,6 +841,8 @@ class OdbcStatement : public Statement {
   std::shared_ptr<OdbcConnection> connection_;
   std::string original_;
   OdbcRewrite rewrite_;
+  std::set<int> sourceToChar_;  // TO_CHAR items of no date, which the source formats
+  std::optional<Chunks> chunks_;
   StatementHandle statement_;
   std::vector<OdbcColumn> columns_;
   std::vector<Field> fields_;  // the current row

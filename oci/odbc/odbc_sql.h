@@ -29,4 +29,24 @@ struct OdbcRewrite {
 OdbcRewrite RewriteForOdbc(std::string_view sql, char quote,
                            const std::set<int>& sourceToChar = {});
 
+// The engine's read of a table's rows: SELECT names and TO_CHAR or ROWIDTOCHAR of names FROM
+// [owner.]table [WHERE condition], nothing after. found is false for any other statement.
+struct TableRead {
+  bool found = false;
+  std::string owner;               // as the source names it; "" when the statement names none
+  std::string table;               // as the source names it
+  std::string items;               // the select list as written
+  std::vector<std::string> names;  // of each item a bare name, as the source names it; else ""
+  std::string from;                // the table as written
+  std::string condition;           // as written; "" for none
+};
+TableRead FindTableRead(std::string_view sql);
+
+// The read of one chunk of a table in the order of its integer key: the rows whose key is
+// above after ("" for the first chunk), at most limit of them, the key added as the last
+// column unless it is one of the items already. key is the source's name of the column;
+// after the text of an integer.
+std::string ChunkOfTableRead(const TableRead& read, std::string_view key, bool keyInItems,
+                             std::string_view after, std::size_t limit);
+
 }  // namespace oci

@@ -27,3 +27,11 @@ INSERT INTO morlin.`values` VALUES
   (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
 CREATE TABLE morlin.`order` (`group` int, `Key` varchar(10));
 INSERT INTO morlin.`order` VALUES (1, 'a'), (2, 'b');
+
+-- more rows than a first chunk of a keyed read, the keys with gaps and below zero; and the
+-- same rows, in the same order, in a table without a key, which is read whole
+CREATE TABLE morlin.keyed (id int PRIMARY KEY, v varchar(20), day date);
+INSERT INTO morlin.keyed
+  SELECT CAST(seq AS SIGNED) * 3 - 40000, CONCAT('v', seq), DATE '2000-01-01' + INTERVAL seq % 400 DAY
+  FROM morlin.seq_1_to_25000;
+CREATE TABLE morlin.unkeyed AS SELECT * FROM morlin.keyed ORDER BY id;

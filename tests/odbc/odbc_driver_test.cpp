@@ -78,7 +78,7 @@ TEST_F(OdbcDriver, TheCatalogueGivesSchemasAndTablesTheSessionMayRead) {
             std::vector<std::string>{"morlin"});
   EXPECT_EQ(
       Column(*my, "SELECT table_name FROM all_tables WHERE owner = 'morlin' ORDER BY table_name"),
-      (std::vector<std::string>{"order", "values"}));
+      (std::vector<std::string>{"keyed", "order", "unkeyed", "values"}));
   EXPECT_EQ(my->Dialect(), SqlDialect::MySql);
 }
 
@@ -246,6 +246,54 @@ TEST_F(OdbcDriver, ValuesLongerThanTheirBuffersComeBackWholeOrNotAtAll) {
       EXPECT_EQ(status.code, kOraUnimplemented) << status.detail;
     }
   }
+}
+
+// A MariaDB table with an integer key comes in chunks, each a select of its own, and every
+// chunk reads the moment of the first: rows another session changes meanwhile come as they
+// were.
+TEST_F(OdbcDriver, AKeyedMariaDbTableComesInChunksThatReadOneMoment) {
+  const std::string socket = odbctest::MariaDbServer()["MORLIN_MARIADB_SOCKET"];
+  auto admin = [&](const std::string& sql) {
+    std::string output;
+    EXPECT_EQ(pgtest::Shell("mariadb --no-defaults --socket=" + pgtest::ShellQuote(socket) +
+                                " -uroot -e " + pgtest::ShellQuote(sql) + " 2>&1",
+                            &output),
+              0)
+        << output;
+  };
+  admin(
+      "DROP TABLE IF EXISTS morlin.moving;"
+      "CREATE TABLE morlin.moving (id bigint PRIMARY KEY, v varchar(10));"
+      "INSERT INTO morlin.moving SELECT seq, 'before' FROM morlin.seq_1_to_5000");
+  auto session = Logon("mytest");
+  ASSERT_TRUE(session);
+  const std::string selects =
+      "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"
+      " WHERE VARIABLE_NAME = 'COM_STMT_EXECUTE'";
+  const long before = std::stol(Column(*session, selects).at(0));
+  std::unique_ptr<Statement> statement;
+  Status status = session->Prepare("SELECT \"v\" FROM \"morlin\".\"moving\"", statement);
+  ASSERT_TRUE(status.ok()) << status.detail;
+  std::vector<ColumnDescription> columns;
+  ASSERT_TRUE(statement->Describe(columns).ok());
+  EXPECT_EQ(columns.size(), 1u);  // the key added for the chunks to follow is not shown
+  ASSERT_TRUE(statement->Execute().ok());
+  ASSERT_TRUE(statement->Fetch().ok());
+  admin("UPDATE morlin.moving SET v = 'after'; DELETE FROM morlin.moving WHERE id % 7 = 0");
+  long rows = 1;
+  while ((status = statement->Fetch()).ok()) {
+    ++rows;
+    Field v = statement->Column(0);
+    ASSERT_EQ(std::string(v.data, v.size), "before") << "row " << rows;
+    ASSERT_TRUE(statement->Column(1).isNull);
+  }
+  EXPECT_EQ(status.code, 1403) << status.detail;
+  EXPECT_EQ(rows, 5000);
+  // the session reads the source as it is now once the read is done; two selects or more
+  // made the read, besides the one that asks
+  EXPECT_EQ(Column(*session, "SELECT COUNT(*) FROM morlin.moving WHERE v = 'after'").at(0), "4286");
+  EXPECT_GE(std::stol(Column(*session, selects).at(0)) - before, 2 + 2);
+  admin("DROP TABLE morlin.moving");
 }
 
 }  // namespace

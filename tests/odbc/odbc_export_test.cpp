@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,26 @@ TEST_F(OdbcExport, AMariaDbScriptRunsBackWithTheMariaDbClient) {
         << output;
     std::string expected = std::string(table) == "values" ? "4\t4\t4" : "2\t2\t2";
     EXPECT_NE(output.find(expected), std::string::npos) << table << "\n" << output;
+  }
+}
+
+// A MariaDB table with an integer key is read in chunks of the key's order; its file is the
+// one that the same rows in a table without a key give in one read, also under a condition
+// whose OR the chunks' own condition must not bind into.
+TEST_F(OdbcExport, AKeyedMariaDbTableReadInChunksGivesTheFileOfOneRead) {
+  ASSERT_TRUE(DbLogon("morlin_reader", "reader-secret", "odbc:mytest")) << AllMessages();
+  job.csvFormat = 1;
+  job.dateFormat = "YYYY-MM-DD";
+  for (const char* condition : {"", "id < -30000 OR v LIKE 'v2499%'"}) {
+    SCOPED_TRACE(condition);
+    job.whereClause = condition;
+    for (const char* table : {"keyed", "unkeyed"}) {
+      ASSERT_TRUE(Export(std::string("morlin.") + table).ok) << AllMessages();
+    }
+    const std::string keyed = ReadFile(out / "keyed.CSV");
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(), '\n'),
+              1 + (*condition ? 3333 + 10 : 25000));  // a head line
+    EXPECT_TRUE(keyed == ReadFile(out / "unkeyed.CSV"));
   }
 }
 

@@ -101,4 +101,46 @@ TEST(OdbcRewrite, NamesTakeTheSourcesQuotesAndDateItemsTheirExpression) {
             "SELECT a FROM t WHERE v = 'x\\' \"y\"'");
 }
 
+// Only the engine's plain read of a table's rows is read in chunks: nothing that aggregates,
+// joins, orders or limits.
+TEST(OdbcTableRead, OnlyAPlainReadOfOneTableIsFound) {
+  TableRead read = FindTableRead(
+      "SELECT \"id\",TO_CHAR(\"day\",'YYYY-MM-DD'),\"v\" FROM \"my\"\"db\".\"t\" "
+      "WHERE x = 1 OR y = (2)");
+  ASSERT_TRUE(read.found);
+  EXPECT_EQ(read.owner, "my\"db");
+  EXPECT_EQ(read.table, "t");
+  EXPECT_EQ(ChunkOfTableRead(read, "i\"d", false, "-5", 10),
+            "SELECT \"id\",TO_CHAR(\"day\",'YYYY-MM-DD'),\"v\",\"i\"\"d\" FROM \"my\"\"db\".\"t\" "
+            "WHERE (x = 1 OR y = (2)) AND \"i\"\"d\" > -5 ORDER BY \"i\"\"d\" LIMIT 10");
+  EXPECT_EQ(read.names, (std::vector<std::string>{"id", "", "v"}));
+  EXPECT_EQ(ChunkOfTableRead(read, "id", true, "7", 5),
+            "SELECT \"id\",TO_CHAR(\"day\",'YYYY-MM-DD'),\"v\" FROM \"my\"\"db\".\"t\" "
+            "WHERE (x = 1 OR y = (2)) AND \"id\" > 7 ORDER BY \"id\" LIMIT 5");
+  read = FindTableRead("SELECT a FROM T");
+  ASSERT_TRUE(read.found);
+  EXPECT_EQ(read.owner, "");
+  EXPECT_EQ(read.table, "T");
+  EXPECT_EQ(ChunkOfTableRead(read, "k", false, "", 1000),
+            "SELECT a,\"k\" FROM T ORDER BY \"k\" LIMIT 1000");
+
+  for (const char* sql : {
+           "SELECT COUNT(*) FROM t",
+           "SELECT DISTINCT a FROM t",
+           "SELECT * FROM t",
+           "SELECT a b FROM t",
+           "SELECT a FROM t ORDER BY a",
+           "SELECT a FROM t WHERE b IN (SELECT c FROM u) GROUP BY a",
+           "SELECT a FROM t WHERE b = 1 LIMIT 5",
+           "SELECT a FROM t, u",
+           "SELECT a FROM t JOIN u ON t.a = u.a",
+           "SELECT a FROM (SELECT a FROM t) q",
+           "SELECT a FROM t WHERE b = 1;",
+           "SELECT TO_CHAR(a + 1) FROM t",
+           "SELECT TO_CHAR(SUM(a)) FROM t",
+       }) {
+    EXPECT_FALSE(FindTableRead(sql).found) << sql;
+  }
+}
+
 }  // namespace
