@@ -147,6 +147,7 @@ read -r _ my_small_sql_peak < <(export_run odbc:mybench '"morlin"' '"small"' sql
 read -r _ my_small_csv_peak < <(export_run odbc:mybench '"morlin"' '"small"' csv)
 read -r my_keyed_sql_seconds my_keyed_sql_peak < <(export_run odbc:mybench '"morlin"' '"tk"' sql)
 read -r my_keyed_csv_seconds my_keyed_csv_peak < <(export_run odbc:mybench '"morlin"' '"tk"' csv)
+read -r _ my_small_keyed_sql_peak < <(export_run odbc:mybench '"morlin"' '"smallk"' sql)
 read -r _ my_small_keyed_csv_peak < <(export_run odbc:mybench '"morlin"' '"smallk"' csv)
 
 read -r pg_odbc_csv_seconds pg_odbc_csv_peak < <(export_run odbc:pgbench shop t csv)
@@ -180,8 +181,8 @@ printf 'postgresql sql: odbc %ss  native %ss  odbc/native %s (goal <= 1.3)\n' \
 printf 'peak memory of morlin-export, KiB, %s rows / %s rows (goal: within 5 MB):\n' "$small" "$rows"
 printf '  mariadb sql %s / %s, csv %s / %s\n' "$my_small_sql_peak" "$my_sql_peak" \
   "$my_small_csv_peak" "$my_csv_peak"
-printf '  mariadb, id the key: sql %s, csv %s / %s\n' "$my_keyed_sql_peak" \
-  "$my_small_keyed_csv_peak" "$my_keyed_csv_peak"
+printf '  mariadb, id the key: sql %s / %s, csv %s / %s\n' "$my_small_keyed_sql_peak" \
+  "$my_keyed_sql_peak" "$my_small_keyed_csv_peak" "$my_keyed_csv_peak"
 printf '  postgresql odbc sql %s / %s, csv %s / %s; native sql %s, csv %s (%s rows)\n' \
   "$pg_small_sql_peak" "$pg_odbc_sql_peak" "$pg_small_csv_peak" "$pg_odbc_csv_peak" \
   "$pg_native_sql_peak" "$pg_native_csv_peak" "$rows"
