@@ -286,10 +286,10 @@ class OdbcConnection {
       dialect_ = SqlDialect::PostgreSql;
     } else if (StartsWithNoCase(dbms_, "MySQL") || StartsWithNoCase(dbms_, "MariaDB")) {
       dialect_ = SqlDialect::MySql;
-      // whatever the server's default: the chunks of a table's read read one moment
-      SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION,
-                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_REPEATABLE_READ)),
-                        0);
+      // The driver keeps its connections read-write whatever SQL_ATTR_ACCESS_MODE asks, so the
+      // server itself is told; and whatever its default, the chunks of a table's read read one
+      // moment.
+      SessionSetting("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
     } else if (StartsWithNoCase(dbms_, "SQLite")) {
       dialect_ = SqlDialect::Sqlite;
     } else {
@@ -341,6 +341,15 @@ class OdbcConnection {
   bool readsWholeValues() const { return readsWholeValues_; }
 
  private:
+  // A setting of the session's own, sent before any statement of the tool's; a source that
+  // does not take it is read without.
+  void SessionSetting(const char* sql) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement))) return;
+    SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+
   std::string InfoText(SQLUSMALLINT info) {
     char text[256] = {};
     SQLSMALLINT length = 0;

@@ -198,6 +198,8 @@ TEST_F(OdbcDriver, OnlyQueriesAreSentToTheSource) {
   Status failure;
   Column(*my, "SELECT \"nosuch\" FROM \"morlin\".\"order\"", &failure);
   EXPECT_EQ(failure.code, 904) << failure.detail;
+  // MariaDB's driver stays read-write whatever it is asked: the server is told itself
+  EXPECT_EQ(Column(*my, "SELECT @@tx_read_only"), std::vector<std::string>{"1"});
 }
 
 // Values longer than their buffers, several in one row and in rows of one block: psqlODBC
