@@ -1,7 +1,9 @@
 #include "oci/odbc/odbc_connect.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace oci {
 namespace {
@@ -96,9 +98,17 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-Status OdbcConnectionString(std::string_view location, std::string_view user,
-                            std::string_view password, std::string& connection) {
-  connection.clear();
+namespace {
+
+// One key=value part of a connection string, as written.
+struct Attribute {
+  std::string_view key;
+  std::string_view part;  // key=value, without its ";"
+};
+
+// The parts of a connection string, where braces may hold a value's ";" and "}}" is one "}".
+Status SplitAttributes(std::string_view location, std::vector<Attribute>& attributes) {
+  attributes.clear();
   std::size_t i = 0;
   while (i < location.size()) {
     std::size_t equals = location.find('=', i);
@@ -115,7 +125,6 @@ Status OdbcConnectionString(std::string_view location, std::string_view user,
       i = semicolon + 1;
       continue;
     }
-    std::string_view key = location.substr(i, equals - i);
     std::size_t valueStart = equals + 1;
     while (valueStart < location.size() && location[valueStart] == ' ') ++valueStart;
     std::size_t end = valueStart;
@@ -138,14 +147,37 @@ Status OdbcConnectionString(std::string_view location, std::string_view user,
     }
     end = location.find(';', end);
     if (end == std::string_view::npos) end = location.size();
-    if (!IsRemovedKey(key)) {
-      connection += location.substr(i, end - i);
-      connection += ';';
-    }
+    attributes.push_back({location.substr(i, equals - i), location.substr(i, end - i)});
     i = end + 1;
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status OdbcConnectionString(std::string_view location, std::string_view user,
+                            std::string_view password, std::string& connection) {
+  connection.clear();
+  std::vector<Attribute> attributes;
+  if (Status split = SplitAttributes(location, attributes); !split.ok()) return split;
+  for (const Attribute& attribute : attributes) {
+    if (IsRemovedKey(attribute.key)) continue;
+    connection += attribute.part;
+    connection += ';';
   }
   connection += "UID=" + Braced(user) + ";PWD=" + Braced(password) + ";";
   return Ok();
+}
+
+std::string PsqlOdbcStreaming(std::string_view location) {
+  std::vector<Attribute> attributes;
+  SplitAttributes(location, attributes);
+  auto names = [&](std::string_view key) {
+    return std::any_of(attributes.begin(), attributes.end(),
+                       [&](const Attribute& attribute) { return KeyForm(attribute.key) == key; });
+  };
+  return std::string(names("usedeclarefetch") ? "" : "UseDeclareFetch=1;") +
+         (names("fetch") ? "" : "Fetch=2000;");
 }
 
 int OracleCodeForOdbcState(std::string_view sqlState, int nativeError, std::string_view message,

@@ -266,6 +266,7 @@ class OdbcConnection {
     SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
                       0);
     dbms_ = InfoText(SQL_DBMS_NAME);
+    psqlOdbc_ = StartsWithNoCase(InfoText(SQL_DRIVER_NAME), "psqlodbc");
     std::string quote = InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
     quote_ = quote.size() == 1 ? quote[0] : ' ';
     SQLUSMALLINT identifierCase = SQL_IC_UPPER;
@@ -332,6 +333,7 @@ class OdbcConnection {
   void Remember(StatementHandle* handle) { handles_.insert(handle); }
   void Forget(StatementHandle* handle) { handles_.erase(handle); }
   bool isOracle() const { return dialect_ == SqlDialect::Oracle; }
+  bool isPsqlOdbc() const { return psqlOdbc_; }
   char quote() const { return quote_; }
   NameFolding folding() const { return folding_; }
   SqlDialect dialect() const { return dialect_; }
@@ -363,6 +365,7 @@ class OdbcConnection {
   bool lost_ = false;
   std::string lostDetail_;
   std::string dbms_;
+  bool psqlOdbc_ = false;
   char quote_ = '"';
   NameFolding folding_ = NameFolding::Upper;
   SqlDialect dialect_ = SqlDialect::Standard;
@@ -1099,6 +1102,15 @@ Status OdbcLogon(const HostTarget& target, std::string_view user, std::string_vi
   }
   auto opened = std::make_shared<OdbcConnection>();
   Status status = opened->Open(connection);
+  // psqlODBC reads a whole result into memory unless told to use a cursor, which it can only be
+  // told at the logon: once it is known to be psqlODBC, the logon is made again, so told.
+  if (status.ok() && opened->isPsqlOdbc()) {
+    if (std::string streaming = PsqlOdbcStreaming(target.location); !streaming.empty()) {
+      opened = std::make_shared<OdbcConnection>();
+      connection += streaming;
+      status = opened->Open(connection);
+    }
+  }
   std::fill(connection.begin(), connection.end(), '\0');
   if (!status.ok()) return status;
   session = std::make_unique<OdbcSession>(std::move(opened));

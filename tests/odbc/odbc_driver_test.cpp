@@ -29,7 +29,7 @@ class OdbcDriver : public ::testing::Test {
 
   static std::unique_ptr<Session> Logon(const char* dsn) {
     std::unique_ptr<Session> session;
-    bool pg = std::string(dsn) == "pgtest";
+    bool pg = std::string(dsn).rfind("pg", 0) == 0;
     Status status =
         OdbcLogon({"odbc", std::string("DSN=") + dsn}, pg ? pgtest::kReader : "morlin_reader",
                   pg ? pgtest::kReaderPassword : "reader-secret", session);
@@ -200,6 +200,24 @@ TEST_F(OdbcDriver, OnlyQueriesAreSentToTheSource) {
   EXPECT_EQ(failure.code, 904) << failure.detail;
   // MariaDB's driver stays read-write whatever it is asked: the server is told itself
   EXPECT_EQ(Column(*my, "SELECT @@tx_read_only"), std::vector<std::string>{"1"});
+}
+
+// psqlODBC holds a whole result in memory unless told to read it through a cursor: it is
+// told, for a data source that says nothing of it too.
+TEST_F(OdbcDriver, PsqlOdbcReadsThroughACursorWhateverTheDataSourceSays) {
+  for (const char* dsn : {"pgtest", "pgplain"}) {
+    SCOPED_TRACE(dsn);
+    auto pg = Logon(dsn);
+    ASSERT_TRUE(pg);
+    std::unique_ptr<Statement> statement;
+    ASSERT_TRUE(pg->Prepare("SELECT id FROM shop.many", statement).ok());
+    ASSERT_TRUE(statement->Execute().ok());
+    ASSERT_TRUE(statement->Fetch().ok());
+    // the question, read through a cursor too, does not spell the read's table
+    EXPECT_EQ(
+        Column(*pg, "SELECT COUNT(*) FROM pg_cursors WHERE statement LIKE '%shop' || '.many%'"),
+        std::vector<std::string>{"1"});
+  }
 }
 
 // Values longer than their buffers, several in one row and in rows of one block: psqlODBC

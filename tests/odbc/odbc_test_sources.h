@@ -26,7 +26,8 @@ inline std::map<std::string, std::string> MariaDbServer() {
 }
 
 // Writes the two files into folder and points unixODBC at them; the MariaDB socket, "" when
-// there is no MariaDB. psqlODBC is asked to stream its results.
+// there is no MariaDB. pgtest asks psqlODBC to stream its results, pgplain leaves it to the
+// tool.
 inline std::string WriteDataSources(const std::filesystem::path& folder) {
   const pgtest::Server& pg = pgtest::TestServer();
   std::string socket = MariaDbServer()["MORLIN_MARIADB_SOCKET"];
@@ -36,6 +37,8 @@ inline std::string WriteDataSources(const std::filesystem::path& folder) {
   std::ofstream(folder / "odbc.ini")
       << "[pgtest]\nDriver=PostgreSQL\nServername=" << pg.host << "\nPort=" << pg.port
       << "\nDatabase=" << pg.database << "\nUseDeclareFetch=1\nFetch=2000\n"
+      << "[pgplain]\nDriver=PostgreSQL\nServername=" << pg.host << "\nPort=" << pg.port
+      << "\nDatabase=" << pg.database << "\n"
       << "[mytest]\nDriver=MariaDB\nSocket=" << socket << "\nDatabase=morlin\nCHARSET=utf8mb4\n";
   ::setenv("ODBCSYSINI", folder.c_str(), 1);
   ::setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);

@@ -52,6 +52,21 @@ TEST(OdbcConnectionString, TheLogonsUserAndPasswordAloneCount) {
   EXPECT_EQ(OdbcConnectionString("DSN=x;junk", "u", "p", connection).code, 12154);
 }
 
+TEST(OdbcConnectionString, PsqlOdbcIsToldToStreamUnlessTheStringSaysHowItself) {
+  const struct {
+    const char* location;
+    const char* streaming;
+  } cases[] = {
+      {"DSN=pg", "UseDeclareFetch=1;Fetch=2000;"},
+      {"DSN=pg;use_declare_fetch=0", "Fetch=2000;"},
+      {"Driver=PostgreSQL;FETCH = 500;Server=h", "UseDeclareFetch=1;"},
+      {"DSN=pg;Fetch=100;UseDeclareFetch=1", ""},
+      // a value in braces may hold what looks like a key
+      {"DSN=pg;Options={x;Fetch=1}", "UseDeclareFetch=1;Fetch=2000;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PsqlOdbcStreaming(c.location), c.streaming) << c.location;
+}
+
 TEST(OdbcErrors, SqlStatesAndNativeErrorsGiveOracleNumbers) {
   struct Case {
     const char* state;
