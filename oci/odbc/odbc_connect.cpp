@@ -169,15 +169,29 @@ Status OdbcConnectionString(std::string_view location, std::string_view user,
   return Ok();
 }
 
-std::string PsqlOdbcStreaming(std::string_view location) {
+std::string StreamingAttributes(std::string_view driver, std::string_view location) {
+  struct Told {
+    std::string_view driver;  // in the driver's name, any case
+    std::string_view key;     // as KeyForm gives it
+    std::string_view attribute;
+  };
+  static constexpr std::array<Told, 3> kTold = {{
+      {"psqlodbc", "usedeclarefetch", "UseDeclareFetch=1;"},
+      {"psqlodbc", "fetch", "Fetch=2000;"},
+      {"sqlite3odbc", "stepapi", "StepAPI=1;"},
+  }};
   std::vector<Attribute> attributes;
   SplitAttributes(location, attributes);
-  auto names = [&](std::string_view key) {
-    return std::any_of(attributes.begin(), attributes.end(),
-                       [&](const Attribute& attribute) { return KeyForm(attribute.key) == key; });
-  };
-  return std::string(names("usedeclarefetch") ? "" : "UseDeclareFetch=1;") +
-         (names("fetch") ? "" : "Fetch=2000;");
+  const std::string name = KeyForm(driver);
+  std::string told;
+  for (const Told& entry : kTold) {
+    if (name.find(entry.driver) == std::string::npos) continue;
+    const bool named = std::any_of(
+        attributes.begin(), attributes.end(),
+        [&](const Attribute& attribute) { return KeyForm(attribute.key) == entry.key; });
+    if (!named) told += entry.attribute;
+  }
+  return told;
 }
 
 int OracleCodeForOdbcState(std::string_view sqlState, int nativeError, std::string_view message,

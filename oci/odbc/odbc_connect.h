@@ -14,10 +14,11 @@ namespace oci {
 Status OdbcConnectionString(std::string_view location, std::string_view user,
                             std::string_view password, std::string& connection);
 
-// What psqlODBC is told besides location so that it reads results through a cursor, a block
-// of rows at a time, rather than whole into memory: UseDeclareFetch=1 and Fetch=2000, each
-// unless location names it; "" when it names both.
-std::string PsqlOdbcStreaming(std::string_view location);
+// What a driver that reads whole results into memory unless told otherwise (driver is its
+// SQL_DRIVER_NAME) is told besides location, so that it reads a block of rows at a time:
+// psqlODBC UseDeclareFetch=1 and Fetch=2000, SQLite's driver StepAPI=1, each unless location
+// names it. "" for any other driver, and where location names them all.
+std::string StreamingAttributes(std::string_view driver, std::string_view location);
 
 // The Oracle number for an ODBC SQLSTATE, refined by the source's native error and message
 // where the drivers put the reason there.

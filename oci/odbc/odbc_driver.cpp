@@ -266,7 +266,7 @@ class OdbcConnection {
     SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
                       0);
     dbms_ = InfoText(SQL_DBMS_NAME);
-    psqlOdbc_ = StartsWithNoCase(InfoText(SQL_DRIVER_NAME), "psqlodbc");
+    driverName_ = InfoText(SQL_DRIVER_NAME);
     std::string quote = InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
     quote_ = quote.size() == 1 ? quote[0] : ' ';
     SQLUSMALLINT identifierCase = SQL_IC_UPPER;
@@ -333,7 +333,7 @@ class OdbcConnection {
   void Remember(StatementHandle* handle) { handles_.insert(handle); }
   void Forget(StatementHandle* handle) { handles_.erase(handle); }
   bool isOracle() const { return dialect_ == SqlDialect::Oracle; }
-  bool isPsqlOdbc() const { return psqlOdbc_; }
+  const std::string& driverName() const { return driverName_; }
   char quote() const { return quote_; }
   NameFolding folding() const { return folding_; }
   SqlDialect dialect() const { return dialect_; }
@@ -365,7 +365,7 @@ class OdbcConnection {
   bool lost_ = false;
   std::string lostDetail_;
   std::string dbms_;
-  bool psqlOdbc_ = false;
+  std::string driverName_;  // SQL_DRIVER_NAME: the library's file name
   char quote_ = '"';
   NameFolding folding_ = NameFolding::Upper;
   SqlDialect dialect_ = SqlDialect::Standard;
@@ -1102,10 +1102,11 @@ Status OdbcLogon(const HostTarget& target, std::string_view user, std::string_vi
   }
   auto opened = std::make_shared<OdbcConnection>();
   Status status = opened->Open(connection);
-  // psqlODBC reads a whole result into memory unless told to use a cursor, which it can only be
-  // told at the logon: once it is known to be psqlODBC, the logon is made again, so told.
-  if (status.ok() && opened->isPsqlOdbc()) {
-    if (std::string streaming = PsqlOdbcStreaming(target.location); !streaming.empty()) {
+  // Some drivers read a whole result into memory unless told otherwise, which they can only be
+  // told at the logon: once the driver is known, the logon is made again, so told.
+  if (status.ok()) {
+    if (std::string streaming = StreamingAttributes(opened->driverName(), target.location);
+        !streaming.empty()) {
       opened = std::make_shared<OdbcConnection>();
       connection += streaming;
       status = opened->Open(connection);

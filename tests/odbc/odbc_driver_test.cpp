@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,36 @@ TEST_F(OdbcDriver, PsqlOdbcReadsThroughACursorWhateverTheDataSourceSays) {
         Column(*pg, "SELECT COUNT(*) FROM pg_cursors WHERE statement LIKE '%shop' || '.many%'"),
         std::vector<std::string>{"1"});
   }
+}
+
+// SQLite's driver reads a whole result into memory unless told to step through it: it is
+// told, and so keeps the file's read lock while rows are left, which a writer runs into.
+TEST_F(OdbcDriver, SqlitesDriverStepsThroughItsRows) {
+  const fs::path file = folder / "steps.db";
+  ASSERT_EQ(
+      pgtest::Shell("sqlite3 " + pgtest::ShellQuote(file.string()) +
+                    " 'CREATE TABLE t (i integer); WITH RECURSIVE c(i) AS (SELECT 1 UNION"
+                    " ALL SELECT i + 1 FROM c WHERE i < 5000) INSERT INTO t SELECT i FROM c'"),
+      0);
+  std::ofstream(folder / "odbcinst.ini", std::ios::app)
+      << "[SQLite3]\nDriver=" MORLIN_ODBC_DRIVERS "/libsqlite3odbc.so\n";
+  std::ofstream(folder / "odbc.ini", std::ios::app)
+      << "[sqsteps]\nDriver=SQLite3\nDatabase=" << file.string() << "\n";
+  std::unique_ptr<Session> session;
+  ASSERT_TRUE(OdbcLogon({"odbc", "DSN=sqsteps"}, "anyone", "", session).ok());
+  const std::string write =
+      "sqlite3 " + pgtest::ShellQuote(file.string()) + " 'INSERT INTO t VALUES (0)' 2>&1";
+  std::unique_ptr<Statement> statement;
+  ASSERT_TRUE(session->Prepare("SELECT i FROM t", statement).ok());
+  ASSERT_TRUE(statement->Execute().ok());
+  ASSERT_TRUE(statement->Fetch().ok());
+  std::string output;
+  EXPECT_NE(pgtest::Shell(write, &output), 0) << "the rows were all read at once";
+  EXPECT_NE(output.find("locked"), std::string::npos) << output;
+  int rows = 1;
+  while (statement->Fetch().ok()) ++rows;
+  EXPECT_EQ(rows, 5000);
+  EXPECT_EQ(pgtest::Shell(write, &output), 0) << output;
 }
 
 // Values longer than their buffers, several in one row and in rows of one block: psqlODBC

@@ -52,19 +52,25 @@ TEST(OdbcConnectionString, TheLogonsUserAndPasswordAloneCount) {
   EXPECT_EQ(OdbcConnectionString("DSN=x;junk", "u", "p", connection).code, 12154);
 }
 
-TEST(OdbcConnectionString, PsqlOdbcIsToldToStreamUnlessTheStringSaysHowItself) {
+TEST(OdbcConnectionString, DriversThatHoldWholeResultsAreToldToStreamUnlessTheStringSays) {
   const struct {
+    const char* driver;
     const char* location;
-    const char* streaming;
+    const char* told;
   } cases[] = {
-      {"DSN=pg", "UseDeclareFetch=1;Fetch=2000;"},
-      {"DSN=pg;use_declare_fetch=0", "Fetch=2000;"},
-      {"Driver=PostgreSQL;FETCH = 500;Server=h", "UseDeclareFetch=1;"},
-      {"DSN=pg;Fetch=100;UseDeclareFetch=1", ""},
+      {"psqlodbcw.so", "DSN=pg", "UseDeclareFetch=1;Fetch=2000;"},
+      {"psqlodbca.so", "DSN=pg;use_declare_fetch=0", "Fetch=2000;"},
+      {"PSQLODBC35W.DLL", "Driver=PostgreSQL;FETCH = 500;Server=h", "UseDeclareFetch=1;"},
+      {"psqlodbcw.so", "DSN=pg;Fetch=100;UseDeclareFetch=1", ""},
       // a value in braces may hold what looks like a key
-      {"DSN=pg;Options={x;Fetch=1}", "UseDeclareFetch=1;Fetch=2000;"},
+      {"psqlodbcw.so", "DSN=pg;Options={x;Fetch=1}", "UseDeclareFetch=1;Fetch=2000;"},
+      {"libsqlite3odbc-0.9998.so", "DSN=file", "StepAPI=1;"},
+      {"libsqlite3odbc.so", "DSN=file;stepapi=0", ""},
+      {"libmaodbc.so", "DSN=my", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(PsqlOdbcStreaming(c.location), c.streaming) << c.location;
+  for (const auto& c : cases) {
+    EXPECT_EQ(StreamingAttributes(c.driver, c.location), c.told) << c.driver << " " << c.location;
+  }
 }
 
 TEST(OdbcErrors, SqlStatesAndNativeErrorsGiveOracleNumbers) {
