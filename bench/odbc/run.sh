@@ -2,12 +2,12 @@
 # morlin-export through ODBC: a 1,000,000-row table of the six usual columns on a private
 # MariaDB, as SQL against mysqldump --skip-extended-insert --compact and as CSV against
 # mariadb --batch, both read through MariaDB's Connector/ODBC; the same table on a private
-# PostgreSQL through psqlODBC (a data source of its defaults, which morlin-export tells to use a
-# cursor) against the native driver; then the peak
-# memory of morlin-export for 10,000 and for 1,000,000 rows, on MariaDB also for copies of
-# the tables with id as their primary key, which are read in chunks of the key. Goals: SQL at most 0.8 of
-# mysqldump's time, CSV at most the mariadb client's, ODBC to PostgreSQL within 1.3 times the
-# native driver, the same peak memory (within 5 MB) for both sizes.
+# PostgreSQL through psqlODBC (a data source of its defaults, which morlin-export tells to use
+# a cursor) against the native driver; then the peak memory of morlin-export for 10,000 and
+# for 1,000,000 rows, on MariaDB also for copies of the tables with id as their primary key,
+# which are read in chunks of the key. Goals: SQL at most 0.8 of mysqldump's time, CSV at most
+# the mariadb client's, ODBC to PostgreSQL within 1.3 times the native driver, the same peak
+# memory (within 5 MB) for both sizes.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR [ROWS]}
 build=$(cd "$build" && pwd)
